@@ -1,0 +1,24 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads); tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+# The static dependency build made by scripts/build-windows-deps.sh.
+if(NOT QUILLMOOR_WINDOWS_DEPS)
+  set(QUILLMOOR_WINDOWS_DEPS "$ENV{QUILLMOOR_WINDOWS_DEPS}")
+endif()
+if(NOT QUILLMOOR_WINDOWS_DEPS)
+  set(QUILLMOOR_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../.cache/windows-deps/current")
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${QUILLMOOR_WINDOWS_DEPS})
+set(CMAKE_PREFIX_PATH ${QUILLMOOR_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} "${QUILLMOOR_WINDOWS_DEPS}/lib/pkgconfig:${QUILLMOOR_WINDOWS_DEPS}/share/pkgconfig")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")

@@ -1,0 +1,36 @@
+#include "lib/dispatch.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "lib/detect.h"
+#include "lib/state_methods.h"
+
+namespace quillmoor {
+namespace {
+
+struct Method {
+  std::string_view name;
+  MethodResult (*handler)(Json params);
+};
+
+constexpr std::array kMethods = {
+    Method{"detect", handle_detect},
+    Method{"configure", handle_configure},
+    Method{"initialize", handle_initialize},
+    Method{"garbage_collect", handle_garbage_collect},
+    Method{"get_decryption_plan", handle_get_decryption_plan},
+    Method{"get_metadata_read_size", handle_get_metadata_read_size},
+};
+
+}  // namespace
+
+MethodResult dispatch_method(std::string_view method, Json params) {
+  for (const Method& entry : kMethods) {
+    if (entry.name == method) return entry.handler(std::move(params));
+  }
+  return MethodResult::failure("Unknown method: " + std::string(method));
+}
+
+}  // namespace quillmoor

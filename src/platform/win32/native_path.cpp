@@ -1,0 +1,13 @@
+#include "platform/path_rules.h"
+
+namespace quillmoor {
+
+std::optional<std::string> parent_folder(std::string_view path) {
+  return windows_parent_folder(path);
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  return windows_join(folder, name);
+}
+
+}  // namespace quillmoor
