@@ -1,0 +1,54 @@
+// A thin wrapper over PCRE2 (8-bit code units, UTF and UCP, JIT where it compiles). A Regex is
+// immutable once built, so one instance may be used from many threads at once; every call
+// allocates its own match data. Patterns and subjects are UTF-8; offsets count bytes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmoor {
+
+// Matches exactly one character with the Unicode White_Space property. PCRE2's \s in UCP mode
+// covers all of them but U+0085, so that one is added.
+inline constexpr std::string_view kWhiteSpaceClass = "[\\s\\x{85}]";
+
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+struct Match {
+  std::vector<std::optional<Span>> groups;  // [0] is the whole match; nullopt: the group is unset
+};
+
+class Regex {
+ public:
+  // Compiles `pattern` with no options beyond UTF and UCP: flags are written in the pattern.
+  // When it does not compile, error() says why and the Regex never matches.
+  explicit Regex(std::string_view pattern);
+  ~Regex();
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+
+  // Empty when the pattern compiled.
+  const std::string& error() const { return error_; }
+
+  // The leftmost match that starts at or after byte `start`. nullopt when there is none, and
+  // also when `subject` is not valid UTF-8 or the engine gives up (its match limit).
+  std::optional<Match> find(std::string_view subject, std::size_t start = 0) const;
+
+  // `subject` with every non-overlapping match, from left to right, replaced by `replacement`
+  // taken literally. On the failures that make find() give nullopt, `subject` unchanged.
+  std::string replace_all(std::string_view subject, std::string_view replacement) const;
+
+ private:
+  struct Compiled;
+  std::unique_ptr<const Compiled> compiled_;
+  std::string error_;
+};
+
+}  // namespace quillmoor
