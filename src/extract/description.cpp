@@ -85,7 +85,8 @@ std::string cut_credit_name(std::string_view text) {
   while (pos < trimmed.size()) {
     const std::size_t start = pos;
     const auto c = next_code_point(trimmed, pos);
-    if (c && is_credit_separator(*c)) return std::string(trim_white_space(trimmed.substr(0, start)));
+    if (c && is_credit_separator(*c))
+      return std::string(trim_white_space(trimmed.substr(0, start)));
   }
   return std::string(trimmed);
 }
@@ -103,10 +104,9 @@ void refine_description(Json& metadata) {
   const std::string author = find_credit(p.author, cleaned);
   const std::string narrator = find_credit(p.narrator, cleaned);
   const auto artist = metadata.find("artist");
-  const std::string artist_before(
-      artist != metadata.end() && artist->is_string()
-          ? trim_white_space(artist->get_ref<const std::string&>())
-          : std::string_view());
+  const std::string artist_before(artist != metadata.end() && artist->is_string()
+                                      ? trim_white_space(artist->get_ref<const std::string&>())
+                                      : std::string_view());
 
   *description = std::move(cleaned);
   if (!author.empty()) metadata["album_artist"] = author;

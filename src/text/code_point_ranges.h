@@ -15,9 +15,9 @@ struct CodePointRange {
 
 // Whether `code_point` lies in one of `ranges`, which are sorted and disjoint.
 inline bool in_ranges(std::span<const CodePointRange> ranges, char32_t code_point) {
-  const auto next = std::upper_bound(
-      ranges.begin(), ranges.end(), code_point,
-      [](char32_t c, const CodePointRange& range) { return c < range.first; });
+  const auto next =
+      std::upper_bound(ranges.begin(), ranges.end(), code_point,
+                       [](char32_t c, const CodePointRange& range) { return c < range.first; });
   return next != ranges.begin() && code_point <= std::prev(next)->last;
 }
 

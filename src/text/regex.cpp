@@ -76,10 +76,10 @@ std::string Regex::replace_all(std::string_view subject, std::string_view replac
   std::string out(subject.size() + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     PCRE2_SIZE length = out.size();
-    const int rc = pcre2_substitute(compiled_->code, text_pointer(subject), subject.size(), 0,
-                                    kOptions, data.get(), nullptr, text_pointer(replacement),
-                                    replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(out.data()),
-                                    &length);
+    const int rc =
+        pcre2_substitute(compiled_->code, text_pointer(subject), subject.size(), 0, kOptions,
+                         data.get(), nullptr, text_pointer(replacement), replacement.size(),
+                         reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     if (rc >= 0) {
       out.resize(length);
       return out;

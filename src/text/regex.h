@@ -13,8 +13,11 @@
 namespace quillmoor {
 
 // Matches exactly one character with the Unicode White_Space property. PCRE2's \s in UCP mode
-// covers all of them but U+0085, so that one is added.
-inline constexpr std::string_view kWhiteSpaceClass = "[\\s\\x{85}]";
+// is no substitute: its horizontal-space list still holds U+180E, which left White_Space in
+// Unicode 6.3.
+inline constexpr std::string_view kWhiteSpaceClass =
+    "[\\t-\\r\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
+    "\\x{3000}]";
 
 struct Span {
   std::size_t begin = 0;
