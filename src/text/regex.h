@@ -41,7 +41,8 @@ class Regex {
   const std::string& error() const { return error_; }
 
   // The leftmost match that starts at or after byte `start`. nullopt when there is none, and
-  // also when `subject` is not valid UTF-8 or the engine gives up (its match limit).
+  // also when `subject` is not valid UTF-8, `start` is not at a character's first byte, or the
+  // engine gives up (its match limit).
   std::optional<Match> find(std::string_view subject, std::size_t start = 0) const;
 
   // `subject` with every non-overlapping match, from left to right, replaced by `replacement`
