@@ -6,6 +6,7 @@
 
 #include "lib/detect.h"
 #include "lib/state_methods.h"
+#include "tools/stream_url.h"
 
 namespace quillmoor {
 namespace {
@@ -19,6 +20,7 @@ constexpr std::array kMethods = {
     Method{"detect", handle_detect},
     Method{"configure", handle_configure},
     Method{"initialize", handle_initialize},
+    Method{"get_stream_url", handle_get_stream_url},
     Method{"garbage_collect", handle_garbage_collect},
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
