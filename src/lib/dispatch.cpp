@@ -7,6 +7,7 @@
 #include "extract/extract_metadata.h"
 #include "lib/detect.h"
 #include "lib/state_methods.h"
+#include "tools/stream_url.h"
 
 namespace quillmoor {
 namespace {
@@ -20,6 +21,7 @@ constexpr std::array kMethods = {
     Method{"detect", handle_detect},
     Method{"configure", handle_configure},
     Method{"initialize", handle_initialize},
+    Method{"get_stream_url", handle_get_stream_url},
     Method{"garbage_collect", handle_garbage_collect},
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
