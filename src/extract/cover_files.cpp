@@ -39,21 +39,6 @@ std::string temporary_name() {
   return name;
 }
 
-// Writes `data` to `target` through a temporary file in `folder`; on failure nothing is left.
-bool write_cover_file(const std::string& folder, const std::string& target, std::string_view data) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::string temporary = join_path(folder, temporary_name());
-    if (!write_new_file(temporary, data)) {
-      if (entry_exists(temporary)) continue;  // the name was taken; pick another
-      return false;
-    }
-    if (rename_replacing(temporary, target)) return true;
-    remove_file(temporary);
-    return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::string> find_existing_cover(std::string_view folder) {
@@ -62,6 +47,24 @@ std::optional<std::string> find_existing_cover(std::string_view folder) {
     if (entry_exists(path)) return path;
   }
   return std::nullopt;
+}
+
+bool place_cover_file(std::string_view folder, std::string_view target, std::string_view bytes,
+                      const std::function<bool(const std::string& temporary)>& finish) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string temporary = join_path(folder, temporary_name());
+    if (!write_new_file(temporary, bytes)) {
+      if (entry_exists(temporary)) continue;  // the name was taken; pick another
+      return false;
+    }
+    const bool finished = !finish || finish(temporary);
+    if (finished && file_size(temporary).value_or(0) > 0 && rename_replacing(temporary, target)) {
+      return true;
+    }
+    remove_file(temporary);
+    return false;
+  }
+  return false;
 }
 
 bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, Json& metadata) {
@@ -74,7 +77,7 @@ bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, 
   // An empty picture would leave an empty cover that every later request reuses.
   if (picture.data.empty()) return false;
   std::string target = join_path(*folder, "cover." + std::string(extension_for(picture.mime_kind)));
-  if (!write_cover_file(*folder, target, picture.data)) return false;
+  if (!place_cover_file(*folder, target, picture.data)) return false;
   metadata["cover_url"] = std::move(target);
   return true;
 }

@@ -3,6 +3,7 @@
 // one folder at once are not coordinated (each cover file still appears whole or not at all).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,13 @@ std::optional<std::string> find_existing_cover(std::string_view folder);
 // is ever left behind. Returns whether it set "cover_url"; it never does for a path without a
 // folder (empty, or a root), for a picture without data, nor when the write fails.
 bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, Json& metadata);
+
+// Makes the cover file `target` in `folder` whole or not at all: a new file under a temporary
+// name that no cover lookup matches is created in `folder` holding `bytes`, and `finish`, when
+// given, may go on writing it through its path and says whether that worked. The file is then
+// renamed to `target` if all worked and it is not empty, and removed otherwise, since any file
+// left at `target` would be every later request's cover. Returns whether `target` was made.
+bool place_cover_file(std::string_view folder, std::string_view target, std::string_view bytes,
+                      const std::function<bool(const std::string& temporary)>& finish = {});
 
 }  // namespace quillmoor

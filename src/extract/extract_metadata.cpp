@@ -5,6 +5,7 @@
 
 #include "extract/cover_files.h"
 #include "extract/description.h"
+#include "extract/probe_metadata.h"
 #include "extract/text_encoding.h"
 #include "lib/params.h"
 #include "platform/path_rules.h"
@@ -63,11 +64,13 @@ MethodResult handle_extract_metadata(Json params) {
   // One parse serves both the tag pass and the tag-picture pass.
   const auto file = TagFile::open(*path);
   if (file) read_tag_fields(*file, metadata);
-  [[maybe_unused]] const bool cover_found =
+  const bool cover_found =
       extract_cover && file && cover_from_first_picture(*path, *file, metadata);
 
-  // The probe stage comes here, unless the tags gave a title and a cover was found: ffprobe fills
-  // what is still missing. Until it exists the request goes on as when ffprobe is not found.
+  // ffprobe fills what the tags left open; with a title and a cover there is nothing it could add.
+  if (!(metadata.contains("title") && cover_found)) {
+    probe_metadata(*path, metadata, extract_cover, cover_found);
+  }
 
   refine_description(metadata);
   return MethodResult::success(std::move(metadata));
