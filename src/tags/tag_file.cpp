@@ -47,129 +47,103 @@ double exact_duration(const Properties* properties) {
   return properties ? from_samples(properties->sampleFrames(), properties->sampleRate()) : 0.0;
 }
 
+// TagLib's readers, opened on a stream with audio properties read.
 template <typename File>
-std::unique_ptr<File> open_valid(TagLib::IOStream& stream) {
-  auto file = std::make_unique<File>(&stream, true, kReadStyle);
-  if (!file->isValid()) file.reset();
-  return file;
+std::unique_ptr<File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<File>(&stream, true, kReadStyle);
 }
 
-std::optional<Parsed> parse_mpeg(TagLib::IOStream& stream) {
-  auto file = std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
-                                                   true, kReadStyle);
+template <>
+std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
+                                              true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
+                                              true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<AdtsFile> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<AdtsFile>(&stream);
+}
+
+// Opens `stream` as a `File` and, when that parses, takes its duration and its primary tag.
+template <typename File, typename Duration, typename PrimaryTag>
+std::optional<Parsed> parse_as(TagLib::IOStream& stream, Duration duration,
+                               PrimaryTag primary_tag) {
+  std::unique_ptr<File> file = open_file<File>(stream);
   if (!file->isValid()) return std::nullopt;
   Parsed parsed;
-  parsed.duration = from_milliseconds(file->audioProperties());
-  if (file->hasID3v2Tag()) parsed.primary_tag = make_id3v2_tag(*file->ID3v2Tag());
+  parsed.duration = duration(*file);
+  parsed.primary_tag = primary_tag(*file);
   parsed.file = std::move(file);
   return parsed;
 }
 
-std::optional<Parsed> parse_aac(TagLib::IOStream& stream) {
-  auto file = std::make_unique<AdtsFile>(&stream);
-  if (!file->isValid()) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = file->duration();
-  if (file->id3v2_tag()) parsed.primary_tag = make_id3v2_tag(*file->id3v2_tag());
-  parsed.file = std::move(file);
-  return parsed;
-}
+constexpr auto kMilliseconds = [](auto& file) { return from_milliseconds(file.audioProperties()); };
+constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioProperties()); };
 
-std::optional<Parsed> parse_wav(TagLib::IOStream& stream) {
-  auto file = open_valid<TagLib::RIFF::WAV::File>(stream);
-  if (!file) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = exact_duration(file->audioProperties());
-  if (file->hasID3v2Tag()) parsed.primary_tag = make_id3v2_tag(*file->ID3v2Tag());
-  parsed.file = std::move(file);
-  return parsed;
-}
-
-std::optional<Parsed> parse_aiff(TagLib::IOStream& stream) {
-  auto file = open_valid<TagLib::RIFF::AIFF::File>(stream);
-  if (!file) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = exact_duration(file->audioProperties());
-  if (file->hasID3v2Tag()) parsed.primary_tag = make_id3v2_tag(*file->tag());
-  parsed.file = std::move(file);
-  return parsed;
-}
-
-std::optional<Parsed> parse_mp4(TagLib::IOStream& stream) {
-  auto file = open_valid<TagLib::MP4::File>(stream);
-  if (!file) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = from_milliseconds(file->audioProperties());
-  if (file->hasMP4Tag()) parsed.primary_tag = make_mp4_tag(*file->tag());
-  parsed.file = std::move(file);
-  return parsed;
-}
-
-std::optional<Parsed> parse_flac(TagLib::IOStream& stream) {
-  auto file = std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
-                                                   true, kReadStyle);
-  if (!file->isValid()) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = exact_duration(file->audioProperties());
-  // Picture blocks belong to the file's Vorbis comments even where the comment block is missing.
-  const TagLib::List<TagLib::FLAC::Picture*> pictures = file->pictureList();
-  if (file->hasXiphComment() || !pictures.isEmpty()) {
-    parsed.primary_tag = make_vorbis_tag(*file->xiphComment(true), pictures);
-  }
-  parsed.file = std::move(file);
-  return parsed;
-}
+constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
+};
 
 // Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream.
-template <typename File>
-std::optional<Parsed> parse_ogg(TagLib::IOStream& stream) {
-  auto file = open_valid<File>(stream);
-  if (!file) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = from_milliseconds(file->audioProperties());
-  if (file->tag()) parsed.primary_tag = make_vorbis_tag(*file->tag(), {});
-  parsed.file = std::move(file);
-  return parsed;
-}
+constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.tag() ? make_vorbis_tag(*file.tag(), {}) : nullptr;
+};
 
 // Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file.
-template <typename File>
-std::optional<Parsed> parse_ape_tagged(TagLib::IOStream& stream) {
-  auto file = open_valid<File>(stream);
-  if (!file) return std::nullopt;
-  Parsed parsed;
-  parsed.duration = exact_duration(file->audioProperties());
-  if (file->hasAPETag()) parsed.primary_tag = make_ape_tag(*file, *file->APETag());
-  parsed.file = std::move(file);
-  return parsed;
-}
+constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
+};
 
 std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
+  using namespace TagLib;
   switch (container) {
     case Container::mpeg:
-      return parse_mpeg(stream);
+      return parse_as<MPEG::File>(stream, kMilliseconds, kId3v2Tag);
     case Container::aac:
-      return parse_aac(stream);
+      return parse_as<AdtsFile>(
+          stream, [](AdtsFile& file) { return file.duration(); },
+          [](AdtsFile& file) -> std::unique_ptr<Tag> {
+            return file.id3v2_tag() ? make_id3v2_tag(*file.id3v2_tag()) : nullptr;
+          });
     case Container::wav:
-      return parse_wav(stream);
+      return parse_as<RIFF::WAV::File>(stream, kSampleCount, kId3v2Tag);
     case Container::aiff:
-      return parse_aiff(stream);
+      return parse_as<RIFF::AIFF::File>(
+          stream, kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
+            return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
+          });
     case Container::mp4:
-      return parse_mp4(stream);
+      return parse_as<MP4::File>(stream, kMilliseconds,
+                                 [](MP4::File& file) -> std::unique_ptr<Tag> {
+                                   return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
+                                 });
     case Container::flac:
-      return parse_flac(stream);
+      // Picture blocks belong to the Vorbis comments even where the comment block is missing.
+      return parse_as<FLAC::File>(stream, kSampleCount,
+                                  [](FLAC::File& file) -> std::unique_ptr<Tag> {
+                                    const List<FLAC::Picture*> pictures = file.pictureList();
+                                    if (!file.hasXiphComment() && pictures.isEmpty())
+                                      return nullptr;
+                                    return make_vorbis_tag(*file.xiphComment(true), pictures);
+                                  });
     case Container::ogg_vorbis:
-      return parse_ogg<TagLib::Ogg::Vorbis::File>(stream);
+      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment);
     case Container::opus:
-      return parse_ogg<TagLib::Ogg::Opus::File>(stream);
+      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment);
     case Container::speex:
-      return parse_ogg<TagLib::Ogg::Speex::File>(stream);
+      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment);
     case Container::ape:
-      return parse_ape_tagged<TagLib::APE::File>(stream);
+      return parse_as<APE::File>(stream, kSampleCount, kApeTag);
     case Container::musepack:
-      return parse_ape_tagged<TagLib::MPC::File>(stream);
+      return parse_as<MPC::File>(stream, kSampleCount, kApeTag);
     case Container::wavpack:
-      return parse_ape_tagged<TagLib::WavPack::File>(stream);
+      return parse_as<WavPack::File>(stream, kSampleCount, kApeTag);
   }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 // The cover file rules: which existing file is reused, what name a tag picture is written under,
 // where it goes, and that a failed write leaves nothing behind.
+#include "extract/cover_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "extract/cover_files.h"
 #include "test_config.h"
 #include "test_support.h"
 
@@ -72,8 +73,8 @@ TEST(CoverFromTagPicture, NamesTheFileByTheMimeKindAndWritesTheBytesUnchanged) {
     MimeKind kind;
     const char* name;
   } cases[] = {
-      {MimeKind::png, "cover.png"}, {MimeKind::jpeg, "cover.jpg"}, {MimeKind::tiff, "cover.tiff"},
-      {MimeKind::bmp, "cover.bmp"}, {MimeKind::gif, "cover.gif"},  {MimeKind::other, "cover.jpg"},
+      {MimeKind::png, "cover.png"},  {MimeKind::jpeg, "cover.jpg"}, {MimeKind::tiff, "cover.tiff"},
+      {MimeKind::bmp, "cover.bmp"},  {MimeKind::gif, "cover.gif"},  {MimeKind::other, "cover.jpg"},
       {MimeKind::none, "cover.jpg"},
   };
   for (const auto& c : cases) {
@@ -95,9 +96,10 @@ TEST(CoverFromTagPicture, ReusesAnExistingCoverUntouched) {
   write_file_bytes(dir.path() / "cover.jpg", "old jpeg");
   write_file_bytes(dir.path() / "cover.png", "old png");
   Json metadata = {{"title", "kept"}};
-  EXPECT_TRUE(cover_from_tag_picture(path_text(dir.path() / "a.mp3"),
-                                     picture_of(MimeKind::png), metadata));
-  EXPECT_EQ(metadata, Json({{"title", "kept"}, {"cover_url", path_text(dir.path() / "cover.jpg")}}));
+  EXPECT_TRUE(
+      cover_from_tag_picture(path_text(dir.path() / "a.mp3"), picture_of(MimeKind::png), metadata));
+  EXPECT_EQ(metadata,
+            Json({{"title", "kept"}, {"cover_url", path_text(dir.path() / "cover.jpg")}}));
   EXPECT_EQ(read_file_bytes(dir.path() / "cover.jpg"), "old jpeg");
   EXPECT_EQ(read_file_bytes(dir.path() / "cover.png"), "old png");
 }
@@ -153,7 +155,8 @@ TEST(CoverFromTagPicture, TheFirstPictureOfTheTagIsTheCover) {
   for (const char* fixture : {"pictures/back_first.mp3", "pictures/back_first.flac"}) {
     const TempDir dir;
     const auto path = testing::copy_fixture(fixture, dir.path());
-    const auto result = testing::call_plugin("extract_metadata", Json{{"file_path", path_text(path)}});
+    const auto result =
+        testing::call_plugin("extract_metadata", Json{{"file_path", path_text(path)}});
     EXPECT_EQ(result.json().value("cover_url", ""), path_text(dir.path() / "cover.gif")) << fixture;
     EXPECT_EQ(read_file_bytes(dir.path() / "cover.gif"),
               read_file_bytes(testing::fixture_path("images/blue.gif")));

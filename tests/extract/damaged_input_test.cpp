@@ -36,7 +36,8 @@ std::vector<std::string> flipped_variants(const std::string& original, std::uint
   std::vector<std::string> variants;
   for (int variant = 0; variant < 24; ++variant) {
     std::string bytes = original;
-    const std::size_t span = variant % 2 == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), 512);
+    const std::size_t span =
+        variant % 2 == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), 512);
     const int flips = 1 + variant % 8;
     for (int i = 0; i < flips; ++i) {
       std::size_t at = random() % span;
@@ -49,7 +50,8 @@ std::vector<std::string> flipped_variants(const std::string& original, std::uint
 }
 
 void expect_success(const std::filesystem::path& path) {
-  const auto result = testing::call_plugin("extract_metadata", Json{{"file_path", path_text(path)}});
+  const auto result =
+      testing::call_plugin("extract_metadata", Json{{"file_path", path_text(path)}});
   ASSERT_EQ(result.code, 0) << result.text.value_or("(no result)");
   const Json metadata = result.json();
   EXPECT_TRUE(metadata.at("format").is_string());

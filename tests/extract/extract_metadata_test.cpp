@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "audio_fixtures.h"
 #include "test_support.h"
@@ -23,7 +26,9 @@ Json extract(const Json& params) {
   return result.json();
 }
 
-Json extract_file(const std::filesystem::path& path) { return extract({{"file_path", path_text(path)}}); }
+Json extract_file(const std::filesystem::path& path) {
+  return extract({{"file_path", path_text(path)}});
+}
 
 std::string cover_extension(const std::string& kind) {
   static const std::map<std::string, std::string> kExtensions = {
@@ -44,8 +49,8 @@ TEST(ExtractMetadata, FailsOnlyWithoutAFilePathString) {
 
 TEST(ExtractMetadata, AMissingFileGivesTheFormatAndAZeroDuration) {
   const TempDir dir;
-  const auto result = call_plugin(
-      "extract_metadata", Json{{"file_path", path_text(dir.path() / "absent.mp3")}});
+  const auto result =
+      call_plugin("extract_metadata", Json{{"file_path", path_text(dir.path() / "absent.mp3")}});
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.text, R"({"duration":0.0,"format":"mp3"})");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -56,10 +61,18 @@ TEST(ExtractMetadata, TheFormatIsTheLowerCasedExtensionOfTheLastComponent) {
     const char* path;
     const char* format;
   } cases[] = {
-      {"Book.M4B", "m4b"},       {"noext", ""},          {".flac", ""},
-      {"ends.", ""},             {"..", ""},             {"a.b.OPUS", "opus"},
-      {"dir.d/file", ""},        {"dir.d\\file", ""},    {"C:\\x\\y.Mp3", "mp3"},
-      {"", ""},                  {"a.WMA", "wma"},       {"x/.hidden.ogg", "ogg"},
+      {"Book.M4B", "m4b"},
+      {"noext", ""},
+      {".flac", ""},
+      {"ends.", ""},
+      {"..", ""},
+      {"a.b.OPUS", "opus"},
+      {"dir.d/file", ""},
+      {"dir.d\\file", ""},
+      {"C:\\x\\y.Mp3", "mp3"},
+      {"", ""},
+      {"a.WMA", "wma"},
+      {"x/.hidden.ogg", "ogg"},
   };
   for (const auto& c : cases) {
     const Json metadata = extract({{"file_path", c.path}, {"extract_cover", false}});
@@ -88,7 +101,8 @@ TEST(ExtractMetadata, ReadsEveryFixtureFromItsPrimaryTag) {
       const auto cover = dir.path() / ("cover." + cover_extension(pictures[0].at("kind")));
       expected["cover_url"] = path_text(cover);
       EXPECT_TRUE(testing::read_file_bytes(cover) ==
-                  testing::read_file_bytes(testing::fixture_path(pictures[0].at("file").get<std::string>())));
+                  testing::read_file_bytes(
+                      testing::fixture_path(pictures[0].at("file").get<std::string>())));
     }
     ASSERT_TRUE(metadata.contains("duration"));
     EXPECT_NEAR(metadata.at("duration").get<double>(), entry.at("duration").get<double>(),
@@ -112,15 +126,16 @@ TEST(ExtractMetadata, RepairsGbkReadAsLatin1AndLeavesOtherTextAlone) {
       {"text/mixed.mp3", "\u00c4\u00e3中"},
   };
   for (const auto& c : cases) {
-    const Json metadata =
-        extract({{"file_path", path_text(testing::fixture_path(c.fixture))}, {"extract_cover", false}});
+    const Json metadata = extract(
+        {{"file_path", path_text(testing::fixture_path(c.fixture))}, {"extract_cover", false}});
     EXPECT_EQ(metadata.value("title", "(none)"), c.title) << c.fixture;
   }
 }
 
 TEST(ExtractMetadata, CleansTheDescriptionAndTakesItsCredits) {
-  const Json metadata = extract(
-      {{"file_path", path_text(testing::fixture_path("text/credits.m4a"))}, {"extract_cover", false}});
+  const Json metadata =
+      extract({{"file_path", path_text(testing::fixture_path("text/credits.m4a"))},
+               {"extract_cover", false}});
   EXPECT_EQ(metadata.value("description", ""), "作者：张三\n演播：王五");
   EXPECT_EQ(metadata.value("comment", ""), "<p>作者：张三</p><p>演播：王五</p>");
   EXPECT_EQ(metadata.value("album_artist", ""), "张三");
@@ -134,7 +149,7 @@ TEST(ExtractMetadata, OnlyFalseTurnsTheCoverOff) {
     Json flag;
     bool cover;
   } cases[] = {
-      {Json(false), false}, {Json(true), true}, {Json("false"), true},
+      {Json(false), false}, {Json(true), true},    {Json("false"), true},
       {Json(0), true},      {Json(nullptr), true},
   };
   for (const auto& c : cases) {
@@ -155,6 +170,44 @@ TEST(ExtractMetadata, ReachesFoldersAndFilesNamedInChineseWithSpaces) {
   EXPECT_EQ(metadata.value("title", ""), "有声书 第一章");
   EXPECT_EQ(metadata.value("cover_url", ""), path_text(folder / "cover.png"));
   EXPECT_TRUE(std::filesystem::exists(folder / "cover.png"));
+}
+
+// Requests for files of one folder at the same time: each succeeds, each names a cover that is
+// there and whole, and no temporary file is left.
+TEST(ExtractMetadata, ConcurrentRequestsInOneFolderNameWholeCovers) {
+  const char* const kFixtures[] = {"tone.mp3", "tone.flac", "tone.m4a", "tone.ogg",
+                                   "tone.wv",  "tone.aac",  "tone.wav", "tone.opus"};
+  std::set<std::string> pictures;
+  for (const char* fixture : kFixtures) {
+    const Json& first = testing::fixture_entry(fixture).at("pictures").at(0);
+    pictures.insert(
+        testing::read_file_bytes(testing::fixture_path(first.at("file").get<std::string>())));
+  }
+  for (int round = 0; round < 5; ++round) {
+    const TempDir dir;
+    std::set<std::string> audio_names;
+    std::vector<std::string> paths;
+    for (const char* fixture : kFixtures) {
+      paths.push_back(path_text(copy_fixture(fixture, dir.path())));
+      audio_names.insert(fixture);
+    }
+    std::vector<Json> results(paths.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      threads.emplace_back([&, i] { results[i] = extract({{"file_path", paths[i]}}); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const Json& metadata : results) {
+      EXPECT_EQ(metadata.value("title", ""), "A Tone");
+      const std::string cover = metadata.value("cover_url", "");
+      ASSERT_FALSE(cover.empty());
+      EXPECT_EQ(pictures.count(testing::read_file_bytes(testing::utf8_path(cover))), 1u) << cover;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = path_text(entry.path().filename());
+      EXPECT_TRUE(audio_names.count(name) || name == "cover.png" || name == "cover.jpg") << name;
+    }
+  }
 }
 
 }  // namespace
