@@ -31,6 +31,8 @@ std::optional<std::string> parent_of(std::string_view path, bool windows, IsSepa
   const std::size_t root = root_length(path, windows, is_separator);
   if (root == path.size()) return std::nullopt;
   std::size_t cut = path.size();
+  // A trailing separator closes the last component ("a/b/" is b in a), like file_name reads it.
+  while (cut > root && is_separator(path[cut - 1])) --cut;
   while (cut > root && !is_separator(path[cut - 1])) --cut;
   while (cut > root && is_separator(path[cut - 1])) --cut;
   return std::string(path.substr(0, cut));

@@ -21,7 +21,8 @@ std::optional<std::string_view> name_extension(std::string_view name);
 std::optional<std::string_view> file_name(std::string_view path);
 
 // The folder holding a path's last component, keeping the root ("C:\a.m4b" -> "C:\",
-// "a.m4b" -> ""). None when the path has nothing below its root (empty, "C:\", "/").
+// "a.m4b" -> "", "C:\a\b\" -> "C:\a"). None when the path has nothing below its root (empty,
+// "C:\", "/").
 std::optional<std::string> windows_parent_folder(std::string_view path);
 std::optional<std::string> posix_parent_folder(std::string_view path);
 

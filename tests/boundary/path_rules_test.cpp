@@ -38,11 +38,13 @@ TEST(PathRules, ParentFolders) {
       {"C:a.m4b", "C:"},                     {R"(C:\)", std::nullopt}, {"", std::nullopt},
       {"C:/books//a.m4b", "C:/books"},       {R"(\\server\share\a.m4b)", R"(\\server\share)"},
       {"/media/a.m4b", "/media"}, {"/a.m4b", "/"},
+      {R"(C:\plugins\quillmoor\)", R"(C:\plugins)"}, {"C:/x//", "C:/"}, {"a\\", ""},
   };
   for (const auto& [path, folder] : windows) EXPECT_EQ(windows_parent_folder(path), folder) << path;
   const std::pair<const char*, MaybeText> posix[] = {
       {"/media/x/a.m4b", "/media/x"}, {"/a.m4b", "/"}, {"a.m4b", ""}, {"/", std::nullopt},
       {"", std::nullopt},             {R"(dir\a.m4b)", ""}, {"x//y", "x"},
+      {"/opt/plugins/quillmoor/", "/opt/plugins"}, {"/x//", "/"},
   };
   for (const auto& [path, folder] : posix) EXPECT_EQ(posix_parent_folder(path), folder) << path;
 }

@@ -1,0 +1,114 @@
+// Many host threads at once: configure, initialize, get_stream_url, lookups and child processes.
+// No deadlock (a watchdog gives up after two minutes), every answer consistent with some setting,
+// no child holding a descriptor another thread's pipe put there, and nothing left open after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "stand_in_platform.h"
+#include "test_support.h"
+#include "tool_test_support.h"
+#include "tools/tool_locator.h"
+
+namespace quillmoor {
+namespace {
+
+using testing::call_plugin;
+
+constexpr int kThreads = 6;
+constexpr int kRoundsPerThread = 30;
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
+  testing::reset_settings();
+  const testing::ToolLayout files("ffprobe");
+  files.create({"one/quillmoor/{tool}", "two/Brannoway/bin/{tool}"});
+  const std::string tool = testing::stand_in_tool();
+  const std::vector<std::string> plugin_dirs = {files.expand("{root}/one/quillmoor"),
+                                                files.expand("{root}/two/quillmoor")};
+  const std::vector<std::string> probes = {files.expand("{root}/one/quillmoor/{tool}"),
+                                           files.expand("{root}/two/Brannoway/bin/{tool}")};
+  const std::vector<std::string> ffmpegs = {tool, files.expand("{root}/absent ffmpeg")};
+  call_plugin("configure", Json{{"ffmpeg_path", ffmpegs[0]}});
+  call_plugin("initialize", Json{{"plugin_path", plugin_dirs[0]}});
+
+  // What a child inherits when nothing else runs; anything more later is a leaked pipe end.
+  const auto descriptors_run = run_capturing_output({tool, "--fds"});
+  ASSERT_TRUE(descriptors_run);
+  const Json baseline = Json::parse(descriptors_run->standard_output);
+  const auto handles_before = testing::open_handle_count();
+
+  std::atomic<int> faults = 0;
+  std::mutex mutex;
+  std::condition_variable finished_changed;
+  int finished = 0;
+  const auto round = [&](int thread, int i) {
+    const std::size_t pick = static_cast<std::size_t>(thread + i) % 2;
+    switch ((thread + i) % 5) {
+      case 0:
+        call_plugin("configure", Json{{"ffmpeg_path", ffmpegs[pick]}});
+        break;
+      case 1:
+        call_plugin("initialize", Json{{"plugin_path", plugin_dirs[pick]}});
+        break;
+      case 2: {
+        const Json result =
+            call_plugin("get_stream_url", Json{{"file_path", "a b.m4b"}, {"seek", "3"}}).json();
+        const auto command = result["command"].get<std::vector<std::string>>();
+        if (!contains(ffmpegs, command.at(0))) ++faults;
+        if (command[0] != tool) break;
+        const auto run = run_capturing_output(command);
+        if (!run || Json::parse(run->standard_output) !=
+                        Json(std::vector(command.begin() + 1, command.end()))) {
+          ++faults;
+        }
+        break;
+      }
+      case 3:
+        if (!contains(probes, find_ffprobe())) ++faults;
+        break;
+      default: {
+        const auto run = run_capturing_output({tool, "--fds"});
+        if (!run || Json::parse(run->standard_output) != baseline) ++faults;
+      }
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRoundsPerThread; ++i) round(t, i);
+      std::lock_guard lock(mutex);
+      ++finished;
+      finished_changed.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    if (!finished_changed.wait_for(lock, std::chrono::minutes(2),
+                                   [&] { return finished == kThreads; })) {
+      ADD_FAILURE() << "deadlock: " << kThreads - finished << " threads still running";
+      std::abort();  // the stuck threads cannot be joined
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(faults, 0);
+  EXPECT_EQ(testing::open_handle_count(), handles_before);
+  testing::reset_settings();
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -1,0 +1,41 @@
+#include "stand_in_platform.h"
+
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/win32/utf16_path.h"
+
+namespace quillmoor::testing {
+
+// The CRT's own argv is in the ANSI code page; the point here is what CommandLineToArgvW makes
+// of the command line, which is also how ffmpeg reads its arguments.
+std::vector<std::string> received_arguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; wide && i < count; ++i) {
+    arguments.push_back(utf8_from_utf16(wide[i]).value_or("<not UTF-16>"));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+void use_binary_streams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::optional<std::vector<int>> open_descriptors() { return std::nullopt; }
+
+std::optional<std::size_t> open_handle_count() {
+  DWORD count = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
+  return count;
+}
+
+}  // namespace quillmoor::testing
