@@ -1,13 +1,13 @@
 // The playing-time text of a probe document: exactly one decimal number or one of the words for
 // infinity and not-a-number, nothing around it.
+#include "extract/duration_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
-
-#include "extract/duration_text.h"
 
 namespace quillmoor {
 namespace {
@@ -64,9 +64,10 @@ TEST(ParseDurationText, AcceptsTheWordsInAnyLetterCaseAfterASign) {
 
 TEST(ParseDurationText, RejectsEverythingElse) {
   for (const char* text :
-       {"", "N/A", " 12.5", "12.5 ", "12.5\n", "\t1", "12,5", "0x10", "0X1p3", ".", "+", "-",
-        "+-1", "--1", "1e", "1e+", "e5", ".e5", "1.2.3", "1e5.5", "1e 5", "1_000", "infin",
-        "infinit", "INFINITYY", "nan(1)", "nanq", "in", "+ 1", "1+", "١٢", "１２", "12s"}) {
+       {"",      "N/A",   " 12.5", "12.5 ", "12.5\n", "\t1",     "12,5",      "0x10",   "0X1p3",
+        ".",     "+",     "-",     "+-1",   "--1",    "1e",      "1e+",       "e5",     ".e5",
+        "1.2.3", "1e5.5", "1e 5",  "1_000", "infin",  "infinit", "INFINITYY", "nan(1)", "nanq",
+        "in",    "+ 1",   "1+",    "١٢",    "１２",   "12s"}) {
     EXPECT_EQ(parse_duration_text(text), std::nullopt) << text;
   }
   EXPECT_EQ(parse_duration_text(std::string("1\0", 2)), std::nullopt);
