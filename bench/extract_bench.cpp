@@ -1,7 +1,9 @@
 // extract_metadata over a generated corpus of tagged files, every folder holding a cover (the
 // case where the tags give a title and a cover, so no probe would run), beside a plain TagLib
 // loop reading the same fields of the same files and beside one ffprobe process per file. Then
-// the peak memory of a process that extracts from a 1 GiB file of each of several containers.
+// extract_metadata on files that need the probe, each beside one bare ffprobe run on the same
+// file (counter "ratio"). Last, the peak memory of a process that extracts from a 1 GiB file of
+// each of several containers.
 //
 // The corpus is built from the audio fixtures (made first by make_fixtures.py) in a temporary
 // folder, removed at exit. Run with `--benchmark_counters_tabular=true` for a compact table.
@@ -13,6 +15,7 @@
 #include <tag.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +91,18 @@ std::size_t id3v2_size(const std::string& bytes) {
   return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
 }
 
+// The audio fixtures, made (or found current) by make_fixtures.py on first use.
+const fs::path& fixture_dir() {
+  static const fs::path dir = [] {
+    const fs::path fixtures = QUILLMOOR_AUDIO_FIXTURE_DIR;
+    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, fixtures.string()}) != 0) {
+      throw std::runtime_error("make_fixtures.py failed");
+    }
+    return fixtures;
+  }();
+  return dir;
+}
+
 struct Corpus {
   fs::path root;
   std::vector<std::string> files;                           // UTF-8 paths
@@ -95,10 +110,7 @@ struct Corpus {
   std::vector<std::pair<std::string, fs::path>> big_files;  // container, path
 
   Corpus() {
-    const fs::path fixtures = QUILLMOOR_AUDIO_FIXTURE_DIR;
-    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, fixtures.string()}) != 0) {
-      throw std::runtime_error("make_fixtures.py failed");
-    }
+    const fs::path& fixtures = fixture_dir();
     root = fs::temp_directory_path() / ("quillmoor-extract-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
     std::vector<fs::path> tones;
@@ -260,6 +272,102 @@ void BM_FfprobePerFile(benchmark::State& state) {
       benchmark::Counter(kProbedFiles, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FfprobePerFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Files the tags leave open, in folders of their own, and a plugin folder holding Debian's
+// ffprobe and ffmpeg for the plugin to find.
+struct ProbeCorpus {
+  struct Case {
+    const char* label;
+    const char* fixture;
+    bool cover_in_folder;  // a cover.jpg already there, so ffmpeg is not needed
+  };
+  static constexpr Case kCases[] = {
+      {"wma, no picture", "probe/tone.wma", false},
+      {"mp3 title, zero duration", "probe/wav_inside.mp3", false},
+      {"wma picture, cover there", "probe/picture.wma", true},
+      {"wma picture, ffmpeg copy", "probe/picture.wma", false},
+  };
+
+  fs::path root;
+  std::vector<fs::path> files;
+
+  ProbeCorpus() {
+    const fs::path& fixtures = fixture_dir();
+    root = fs::temp_directory_path() / ("quillmoor-probe-bench-" + std::to_string(getpid()));
+    const fs::path plugin = root / "plugin";
+    fs::create_directories(plugin);
+    fs::create_symlink(QUILLMOOR_FFPROBE, plugin / "ffprobe");
+    fs::create_symlink(QUILLMOOR_FFMPEG, plugin / "ffmpeg");
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      const fs::path folder = root / std::to_string(i);
+      fs::create_directory(folder);
+      if (kCases[i].cover_in_folder)
+        fs::copy_file(fixtures / "images" / "red.jpg", folder / "cover.jpg");
+      const fs::path source = fixtures / kCases[i].fixture;
+      files.push_back(folder / source.filename());
+      fs::copy_file(source, files.back());
+    }
+    const std::string params =
+        quillmoor::to_json_text(quillmoor::Json{{"plugin_path", plugin.string()}});
+    char* out = nullptr;
+    quillmoor::invoke("initialize", params.c_str(), &out);
+    quillmoor::free_result_text(out);
+  }
+
+  ~ProbeCorpus() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  std::string ffprobe() const { return (root / "plugin" / "ffprobe").string(); }
+};
+
+const ProbeCorpus& probe_corpus() {
+  static const ProbeCorpus instance;
+  return instance;
+}
+
+// extract_metadata on a file that needs the probe, and in the same iteration the one ffprobe run
+// it cannot avoid, timed apart; interleaving them keeps a busy machine from favouring either.
+void BM_ExtractWithProbe(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const ProbeCorpus& c = probe_corpus();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(ProbeCorpus::kCases[index].label);
+  const fs::path& file = c.files[index];
+  const fs::path cover = file.parent_path() / "cover.png";
+  const std::string params = quillmoor::to_json_text(quillmoor::Json{{"file_path", file.string()}});
+  Clock::duration extract{}, bare{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    char* out = nullptr;
+    benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
+    quillmoor::free_result_text(out);
+    const auto middle = Clock::now();
+    std::string json;
+    run({c.ffprobe(), "-v", "quiet", "-print_format", "json", "-show_format", "-show_streams",
+         file.string()},
+        &json);
+    benchmark::DoNotOptimize(json);
+    const auto end = Clock::now();
+    extract += middle - start;
+    bare += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    if (!ProbeCorpus::kCases[index].cover_in_folder) fs::remove(cover);  // copy it again next time
+  }
+  const auto ms = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["extract_ms"] = ms(extract);
+  state.counters["ffprobe_ms"] = ms(bare);
+  state.counters["ratio"] = ms(extract) / ms(bare);
+}
+BENCHMARK(BM_ExtractWithProbe)
+    ->DenseRange(0, static_cast<int>(std::size(ProbeCorpus::kCases)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseManualTime();
 
 // The high-water mark of this process's resident memory, in KiB.
 long peak_rss_kib() {
