@@ -14,7 +14,7 @@
 
 #include "json/json.h"
 #include "platform/process.h"
-#include "stand_in_platform.h"
+#include "tool_test_platform.h"
 
 namespace {
 
