@@ -8,6 +8,7 @@
 #include "platform/executable.h"
 #include "platform/path_rules.h"
 #include "test_support.h"
+#include "tool_test_platform.h"
 #include "tool_test_support.h"
 
 namespace quillmoor {
@@ -96,29 +97,46 @@ TEST(Process, FailedStartsYieldNothing) {
   }
 }
 
-// Program paths with spaces, CJK and more than 260 characters, and a relative one taken from the
-// working directory.
+// Long paths: 6 folders of 48 characters.
+std::filesystem::path long_folder_in(const std::filesystem::path& folder) {
+  std::filesystem::path deep = folder;
+  for (int i = 0; i < 6; ++i) deep /= std::string(48, static_cast<char>('a' + i));
+  return deep;
+}
+
+// Program paths with spaces and CJK, and a relative one taken from the working directory.
 TEST(Process, ProgramPaths) {
   const TempDir folder;
-  std::filesystem::path long_folder = folder.path();
-  for (int i = 0; i < 6; ++i) long_folder /= std::string(48, static_cast<char>('a' + i));
-  const std::filesystem::path copies[] = {
-      folder.path() / "工具 目录" / executable_file_name("stand in"),
-      long_folder / executable_file_name("stand_in_tool"),
-  };
-  for (const std::filesystem::path& copy : copies) {
-    std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(utf8_path(stand_in_tool()), copy);
-    const auto run = run_capturing_output({path_text(copy), "a b"});
-    ASSERT_TRUE(run) << path_text(copy);
-    EXPECT_EQ(echoed(*run), Json::array({"a b"}));
-  }
-  EXPECT_GT(path_text(copies[1]).size(), 300u);
+  const std::filesystem::path copy = folder.path() / "工具 目录" / executable_file_name("stand in");
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(utf8_path(stand_in_tool()), copy);
+  auto run = run_capturing_output({path_text(copy), "a b"});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(echoed(*run), Json::array({"a b"}));
 
-  const testing::WorkingFolder working(copies[0].parent_path());
-  const auto run = run_capturing_output({executable_file_name("stand in"), "relative"});
+  const testing::WorkingFolder working(copy.parent_path());
+  run = run_capturing_output({executable_file_name("stand in"), "relative"});
   ASSERT_TRUE(run);
   EXPECT_EQ(echoed(*run), Json::array({"relative"}));
+}
+
+// Paths of more than 260 characters, as an argument and as the program itself.
+TEST(Process, LongPaths) {
+  const TempDir folder;
+  const std::filesystem::path copy =
+      long_folder_in(folder.path()) / executable_file_name("stand_in_tool");
+  ASSERT_GT(path_text(copy).size(), 300u);
+  auto run = run_capturing_output({stand_in_tool(), path_text(copy)});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(echoed(*run), Json::array({path_text(copy)}));
+
+  if (testing::running_under_wine())
+    GTEST_SKIP() << "Wine cannot start a program from a path this long";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(utf8_path(stand_in_tool()), copy);
+  run = run_capturing_output({path_text(copy), "long"});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(echoed(*run), Json::array({"long"}));
 }
 
 // A child started with shared streams writes into this process's standard output: here the

@@ -26,7 +26,7 @@
 #include "platform/executable.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "stand_in_platform.h"
+#include "tool_test_platform.h"
 
 namespace {
 

@@ -41,6 +41,11 @@ struct LayoutCase {
   std::string expected;                   // "" when nothing is to be found
 };
 
+// Five folders of 50 characters: every path below passes 260 characters.
+const std::string kLong = std::string(50, 'k') + "/" + std::string(50, 'l') + "/" +
+                          std::string(50, 'm') + "/" + std::string(50, 'n') + "/" +
+                          std::string(50, 'o');
+
 const LayoutCase kLayouts[] = {
     {"own folder first",
      {"parent/quillmoor/{tool}", "parent/Brannoway/{tool}", "work/a/b/plugins/quorstel/{tool}"},
@@ -147,6 +152,14 @@ const LayoutCase kLayouts[] = {
      {"parent/Brannoway/{tool}"},
      "{root}/missing/quillmoor",
      ""},
+    {"long paths",
+     {kLong + "/parent/Brannoway/bin/{tool}"},
+     "{root}/" + kLong + "/parent/quillmoor",
+     "{root}/" + kLong + "/parent/Brannoway/bin/{tool}"},
+    {"long paths, own folder",
+     {kLong + "/parent/quillmoor/{tool}"},
+     "{root}/" + kLong + "/parent/quillmoor",
+     "{root}/" + kLong + "/parent/quillmoor/{tool}"},
     {"names in Chinese with spaces",
      {"书库 目录/Brannoway 工具/bin/{tool}"},
      "{root}/书库 目录/插件 quillmoor",

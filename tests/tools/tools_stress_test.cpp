@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "stand_in_platform.h"
 #include "test_support.h"
+#include "tool_test_platform.h"
 #include "tool_test_support.h"
 #include "tools/tool_locator.h"
 

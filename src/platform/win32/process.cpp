@@ -62,6 +62,25 @@ void append_argument(std::wstring& line, const std::wstring& argument) {
   line += L'"';
 }
 
+// The program for lpApplicationName, which never searches anywhere. CreateProcessW cannot start
+// every long path: the 8.3 form (where the volume keeps such names) is the most widely accepted,
+// the extended-length form serves where there is none.
+std::optional<std::wstring> application_name(const std::string& program) {
+  std::optional<std::wstring> path = win32_path(program);
+  if (!path || !path->starts_with(L"\\\\?\\")) return path;
+  std::wstring short_form(path->size() + 1, L'\0');
+  const DWORD n =
+      GetShortPathNameW(path->c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
+  if (n == 0 || n >= short_form.size()) return path;
+  short_form.resize(n);
+  if (short_form.starts_with(L"\\\\?\\UNC\\")) {
+    short_form.replace(0, 8, L"\\\\");
+  } else if (short_form.starts_with(L"\\\\?\\")) {
+    short_form.erase(0, 4);
+  }
+  return short_form.size() < MAX_PATH ? short_form : *path;
+}
+
 std::optional<std::wstring> command_line(const std::vector<std::string>& command) {
   std::wstring line;
   for (std::size_t i = 0; i < command.size(); ++i) {
@@ -95,7 +114,7 @@ struct ChildStreams {
 // all) out of this child. Returns the process handle, or none.
 std::optional<HANDLE> start(const std::vector<std::string>& command, const ChildStreams& streams) {
   if (command.empty()) return std::nullopt;
-  const std::optional<std::wstring> program = win32_path(command[0]);
+  const std::optional<std::wstring> program = application_name(command[0]);
   std::optional<std::wstring> line = command_line(command);
   if (!program || !line) return std::nullopt;
 

@@ -1,5 +1,6 @@
-// What the stand-in tool needs from its operating system: its arguments exactly as the system
-// split them (CommandLineToArgvW on Windows), binary standard streams, and its open descriptors.
+// What the stand-in tool and the tool tests need from the operating system: arguments exactly as
+// the system split them (CommandLineToArgvW on Windows), binary standard streams, open
+// descriptors, and whether Wine stands in for Windows.
 #pragma once
 
 #include <optional>
@@ -19,5 +20,9 @@ std::optional<std::vector<int>> open_descriptors();
 
 // How many descriptors or handles this process holds; none where that cannot be counted.
 std::optional<std::size_t> open_handle_count();
+
+// True when the program runs under Wine, whose CreateProcessW cannot start a program whose full
+// path passes 260 characters, whatever form it is given in.
+bool running_under_wine();
 
 }  // namespace quillmoor::testing

@@ -1,4 +1,4 @@
-#include "stand_in_platform.h"
+#include "tool_test_platform.h"
 
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -36,6 +36,11 @@ std::optional<std::size_t> open_handle_count() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
   return count;
+}
+
+bool running_under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 }  // namespace quillmoor::testing

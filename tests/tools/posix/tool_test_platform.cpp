@@ -1,4 +1,4 @@
-#include "stand_in_platform.h"
+#include "tool_test_platform.h"
 
 #include <dirent.h>
 
@@ -32,5 +32,7 @@ std::optional<std::size_t> open_handle_count() {
   if (!numbers) return std::nullopt;
   return numbers->size();
 }
+
+bool running_under_wine() { return false; }
 
 }  // namespace quillmoor::testing
