@@ -40,6 +40,7 @@ std::string temporary_name() {
 }
 
 // Writes `data` to `target` through a temporary file in `folder`; on failure nothing is left.
+// True when a whole file is at `target` afterwards.
 bool write_cover_file(const std::string& folder, const std::string& target, std::string_view data) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const std::string temporary = join_path(folder, temporary_name());
@@ -49,7 +50,9 @@ bool write_cover_file(const std::string& folder, const std::string& target, std:
     }
     if (rename_replacing(temporary, target)) return true;
     remove_file(temporary);
-    return false;
+    // Another request may have moved its cover into place first (Windows refuses to replace a
+    // file that is open); that one is whole too.
+    return entry_exists(target);
   }
   return false;
 }
