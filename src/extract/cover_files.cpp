@@ -57,12 +57,12 @@ bool place_cover_file(std::string_view folder, std::string_view target, std::str
       if (entry_exists(temporary)) continue;  // the name was taken; pick another
       return false;
     }
-    const bool finished = !finish || finish(temporary);
-    if (finished && file_size(temporary).value_or(0) > 0 && rename_replacing(temporary, target)) {
-      return true;
-    }
+    const bool whole = (!finish || finish(temporary)) && file_size(temporary).value_or(0) > 0;
+    if (whole && rename_replacing(temporary, target)) return true;
     remove_file(temporary);
-    return false;
+    // Another request may have moved its cover into place first (Windows refuses to replace a
+    // file that is open); that one is whole too.
+    return whole && entry_exists(target);
   }
   return false;
 }

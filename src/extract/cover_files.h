@@ -28,7 +28,8 @@ bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, 
 // name that no cover lookup matches is created in `folder` holding `bytes`, and `finish`, when
 // given, may go on writing it through its path and says whether that worked. The file is then
 // renamed to `target` if all worked and it is not empty, and removed otherwise, since any file
-// left at `target` would be every later request's cover. Returns whether `target` was made.
+// left at `target` would be every later request's cover. Returns whether a whole cover is at
+// `target`: this one, or another request's that got there first.
 bool place_cover_file(std::string_view folder, std::string_view target, std::string_view bytes,
                       const std::function<bool(const std::string& temporary)>& finish = {});
 
