@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "extract/extract_metadata.h"
 #include "lib/detect.h"
 #include "lib/state_methods.h"
 
@@ -22,6 +23,7 @@ constexpr std::array kMethods = {
     Method{"garbage_collect", handle_garbage_collect},
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
+    Method{"extract_metadata", handle_extract_metadata},
 };
 
 }  // namespace
