@@ -1,6 +1,7 @@
 #include "extract/duration_text.h"
 
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <system_error>
 

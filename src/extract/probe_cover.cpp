@@ -1,6 +1,7 @@
 #include "extract/probe_cover.h"
 
 #include <string>
+#include <string_view>
 
 #include "extract/cover_files.h"
 #include "platform/path_rules.h"

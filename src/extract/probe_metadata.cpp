@@ -1,7 +1,10 @@
 #include "extract/probe_metadata.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "extract/duration_text.h"
 #include "extract/probe_cover.h"

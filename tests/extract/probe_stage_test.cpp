@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_fixtures.h"
@@ -423,6 +424,31 @@ TEST_F(ProbeStage, WithoutExtractCoverNoCopyIsMade) {
             Json({{"format", "wma"}, {"duration", 0.0}, {"title", "T"}}));
   EXPECT_TRUE(ffmpeg_calls().empty());
   EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+}
+
+// Requests on several threads each run their own ffprobe (the title is its), and every one names
+// the same whole cover, however many of them ran ffmpeg; no temporary file is left over.
+TEST_F(ProbeStage, ConcurrentRequestsEachProbeAndShareOneWholeCover) {
+  install_ffprobe(document(R"({"tags":{"title":"T"}})", kPictureStreams));
+  install_ffmpeg();
+  constexpr int kRequests = 6;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kRequests; ++i)
+    paths.push_back(untagged("part " + std::to_string(i) + ".wma"));
+  std::vector<Json> results(kRequests);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRequests; ++i) {
+    threads.emplace_back([&, i] { results[i] = extract(paths[i]).json(); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const Json& metadata : results) {
+    EXPECT_EQ(metadata, Json({{"format", "wma"},
+                              {"duration", 0.0},
+                              {"title", "T"},
+                              {"cover_url", path_text(books() / "cover.jpg")}}));
+  }
+  EXPECT_EQ(testing::read_file_bytes(books() / "cover.jpg"), "picture bytes");
+  EXPECT_EQ(names_in_books().size(), static_cast<std::size_t>(kRequests) + 1);
 }
 
 }  // namespace
