@@ -1,0 +1,48 @@
+// Reading files by their UTF-8 path text: existence, and a read-only handle that shares reading,
+// writing and deletion with other processes. A path holding a NUL character names nothing.
+// Failures carry the operating system's error text. A ReadOnlyFile is used by one thread at a
+// time; the free function is safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/outcome.h"
+
+namespace quillmoor {
+
+// True when a file, folder or anything else can be queried at `path` (links are followed).
+bool path_exists(std::string_view path);
+
+class ReadOnlyFile {
+ public:
+  static Outcome<ReadOnlyFile> open(std::string_view path);
+
+  ReadOnlyFile(ReadOnlyFile&&) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&&) noexcept;
+  ~ReadOnlyFile();
+
+  // The size when the file was opened.
+  std::uint64_t size() const { return size_; }
+
+  // Reads up to `length` bytes at `offset` into `buffer`; fewer only at the end of the file.
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer, std::size_t length) const;
+
+  // The whole file from its start.
+  Outcome<std::string> read_all() const;
+
+  // Releases the handle early; reads fail afterwards.
+  void close();
+
+ private:
+  struct Handle;
+  ReadOnlyFile(std::unique_ptr<Handle> handle, std::uint64_t size);
+
+  std::unique_ptr<Handle> handle_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace quillmoor
