@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "media_fixtures.h"
+#include "write_fixtures.h"
 
 namespace quillmoor {
 namespace {
 
-using testing::media_fixture_bytes;
+using testing::write_fixture_bytes;
 
 struct DecodeCase {
   const char* file;
@@ -23,7 +23,7 @@ void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.file; }
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesOnlyWebpPngAndJpeg) {
-  const auto image = decode_image(media_fixture_bytes(GetParam().file));
+  const auto image = decode_image(write_fixture_bytes(GetParam().file));
   ASSERT_EQ(image.ok(), GetParam().decodes) << (image.ok() ? "" : image.error());
   if (!image.ok()) return;
   EXPECT_EQ(image.value().width, 64u);
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The alpha fixtures fade from fully transparent (left column) to opaque.
 TEST(DecodeImage, CompositesTransparencyOverWhite) {
   for (const char* file : {"alpha.png", "alpha.webp"}) {
-    const auto image = decode_image(media_fixture_bytes(file));
+    const auto image = decode_image(write_fixture_bytes(file));
     ASSERT_TRUE(image.ok()) << file << ": " << image.error();
     const auto& pixels = image.value().pixels;
     for (std::uint32_t y = 0; y < image.value().height; ++y) {
@@ -56,8 +56,8 @@ TEST(DecodeImage, CompositesTransparencyOverWhite) {
 }
 
 TEST(DecodeImage, SixteenBitPngMatchesItsEightBitTwin) {
-  const auto deep = decode_image(media_fixture_bytes("deep.png"));
-  const auto plain = decode_image(media_fixture_bytes("cover.png"));
+  const auto deep = decode_image(write_fixture_bytes("deep.png"));
+  const auto plain = decode_image(write_fixture_bytes("cover.png"));
   ASSERT_TRUE(deep.ok() && plain.ok());
   ASSERT_EQ(deep.value().pixels.size(), plain.value().pixels.size());
   for (std::size_t i = 0; i < deep.value().pixels.size(); ++i) {
@@ -67,7 +67,7 @@ TEST(DecodeImage, SixteenBitPngMatchesItsEightBitTwin) {
 
 TEST(DecodeImage, DamagedDataFailsWithoutCrashing) {
   for (const char* file : {"cover.png", "cover.jpg", "opaque.webp", "alpha.webp"}) {
-    const std::string data = media_fixture_bytes(file);
+    const std::string data = write_fixture_bytes(file);
     for (std::size_t cut : {std::size_t{3}, std::size_t{12}, std::size_t{40}, data.size() / 2}) {
       EXPECT_FALSE(decode_image(data.substr(0, cut)).ok()) << file << " cut at " << cut;
     }
@@ -104,7 +104,7 @@ TEST(DecodeImage, RefusesAHeaderThatClaimsGigapixels) {
 }
 
 TEST(EncodeJpeg, RoundTripsThroughTheDecoder) {
-  const auto image = decode_image(media_fixture_bytes("opaque.webp"));
+  const auto image = decode_image(write_fixture_bytes("opaque.webp"));
   ASSERT_TRUE(image.ok());
   const auto jpeg = encode_jpeg(image.value(), 90);
   ASSERT_TRUE(jpeg.ok()) << jpeg.error();

@@ -7,14 +7,14 @@
 #include <random>
 #include <string>
 
-#include "media_fixtures.h"
+#include "write_fixtures.h"
 #include "taglib_files.h"
 #include "test_support.h"
 
 namespace quillmoor::tags {
 namespace {
 
-using quillmoor::testing::media_fixture;
+using quillmoor::testing::write_fixture;
 using quillmoor::testing::path_text;
 using quillmoor::testing::read_file_bytes;
 using quillmoor::testing::TempDir;
@@ -221,8 +221,8 @@ TEST_P(SameBytesAsTagLib, ForATitleAndCommentEdit) {
   const std::string extension = name.substr(name.rfind('.') + 1);
   const auto plain = dir.path() / ("plain." + extension);
   const auto ours = dir.path() / ("ours." + extension);
-  std::filesystem::copy_file(media_fixture(name), plain);
-  std::filesystem::copy_file(media_fixture(name), ours);
+  std::filesystem::copy_file(write_fixture(name), plain);
+  std::filesystem::copy_file(write_fixture(name), ours);
   const std::string title = "A new title \xe4\xb9\xa6";
   const std::string comment(c.comment_size, 'c');
   {
@@ -242,7 +242,7 @@ TEST_P(SameBytesAsTagLib, ForATitleAndCommentEdit) {
     ASSERT_TRUE(status.ok()) << status.error();
   }
   const std::string expected = read_file_bytes(plain);
-  EXPECT_NE(expected, testing::media_fixture_bytes(name));
+  EXPECT_NE(expected, testing::write_fixture_bytes(name));
   EXPECT_TRUE(read_file_bytes(ours) == expected) << "the saved bytes differ from TagLib's";
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "media_fixtures.h"
+#include "write_fixtures.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -18,7 +18,7 @@ std::string be32(std::uint32_t v) {
 // The fixture with its first table's entry count (4 bytes, 12 after the atom start) replaced.
 std::string with_entry_count(const std::string& name, const std::string& table,
                              std::uint32_t count) {
-  std::string bytes = quillmoor::testing::media_fixture_bytes(name);
+  std::string bytes = quillmoor::testing::write_fixture_bytes(name);
   const auto at = bytes.find(table);
   if (at == std::string::npos) throw std::runtime_error("no " + table + " in " + name);
   bytes.replace(at + 8, 4, be32(count));
@@ -33,7 +33,7 @@ Status check(const std::string& bytes) {
 
 TEST(Mp4AtomCheck, AcceptsRealFiles) {
   for (const char* name : {"tagged.m4a", "faststart.m4b", "tail.m4b", "bare.mp4", "long.m4b"}) {
-    const Status status = check(quillmoor::testing::media_fixture_bytes(name));
+    const Status status = check(quillmoor::testing::write_fixture_bytes(name));
     EXPECT_TRUE(status.ok()) << name << ": " << status.error();
   }
 }
@@ -57,7 +57,7 @@ TEST(Mp4AtomCheck, RefusesAtomsNestedWithoutEnd) {
 }
 
 TEST(Mp4AtomCheck, ToleratesTruncationAndGarbage) {
-  const std::string bytes = quillmoor::testing::media_fixture_bytes("faststart.m4b");
+  const std::string bytes = quillmoor::testing::write_fixture_bytes("faststart.m4b");
   for (std::size_t cut = 0; cut < bytes.size(); cut += 97) check(bytes.substr(0, cut));
   EXPECT_TRUE(check("").ok());
   EXPECT_TRUE(check(std::string(1000, '\xff')).ok());

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "media_fixtures.h"
+#include "write_fixtures.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 
 namespace quillmoor {
 namespace {
 
-using testing::media_fixture;
+using testing::write_fixture;
 using testing::path_text;
 
 TEST(CoverFilePath, CutsAtTheFirstRefererMarker) {
@@ -41,15 +41,15 @@ TEST(MimeFromSignature, TheCheckedConstruction) {
                                                         {"cover.gif", "image/gif"},
                                                         {"cover.bmp", "image/bmp"},
                                                         {"cover.tiff", "image/tiff"}}) {
-    const auto kind = mime_from_signature(testing::media_fixture_bytes(file));
+    const auto kind = mime_from_signature(testing::write_fixture_bytes(file));
     ASSERT_TRUE(kind.ok()) << file;
     EXPECT_EQ(kind.value(), mime) << file;
   }
   EXPECT_EQ(mime_from_signature(std::string("MM\0*\0\0\0\0", 8)).value(), "image/tiff");
   EXPECT_FALSE(mime_from_signature(std::string("\x89PNG\r\n\x1a", 7)).ok());
   EXPECT_FALSE(mime_from_signature("\xff\xd8").ok());
-  EXPECT_FALSE(mime_from_signature(testing::media_fixture_bytes("c.svg")).ok());
-  EXPECT_FALSE(mime_from_signature(testing::media_fixture_bytes("opaque.webp")).ok());
+  EXPECT_FALSE(mime_from_signature(testing::write_fixture_bytes("c.svg")).ok());
+  EXPECT_FALSE(mime_from_signature(testing::write_fixture_bytes("opaque.webp")).ok());
 }
 
 TEST(NeedsJpegConversion, WebpAlwaysOtherKindsOnlyForMp4) {
@@ -108,8 +108,8 @@ TEST_P(PrepareCoverTest, ReadsConvertsAndChecks) {
   file_name = file_name.substr(0, file_name.find("#referer="));
   std::string original;
   if (c.fixture) {
-    std::filesystem::copy_file(media_fixture(c.fixture), dir.path() / file_name);
-    original = testing::media_fixture_bytes(c.fixture);
+    std::filesystem::copy_file(write_fixture(c.fixture), dir.path() / file_name);
+    original = testing::write_fixture_bytes(c.fixture);
   }
   const std::string cover_path = path_text(dir.path() / c.cover_name);
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "media_fixtures.h"
+#include "write_fixtures.h"
 #include "taglib_files.h"
 #include "tags/edit_stream.h"
 #include "test_support.h"
@@ -37,7 +37,7 @@ TEST_P(InterruptedSave, LeavesTheOriginalOrTheResult) {
   const std::string extension = name.substr(name.rfind('.') + 1);
   quillmoor::testing::TempDir dir;
   const auto book = dir.path() / ("book." + extension);
-  const std::string original = quillmoor::testing::media_fixture_bytes(name);
+  const std::string original = quillmoor::testing::write_fixture_bytes(name);
 
   quillmoor::testing::write_file_bytes(book, original);
   const auto started = std::chrono::steady_clock::now();
