@@ -14,8 +14,10 @@ else()
   set(QUILLMOOR_WRITE_FIXTURE_DIR ${QUILLMOOR_WRITE_FIXTURE_BUILD_DIR})
 endif()
 
-# Gives a test target the fixture folder and makes its tests wait for the fixtures.
+# Gives a test target the fixture folder, the python3 with mutagen and the tag reader script.
 function(quillmoor_use_write_fixtures target)
   target_compile_definitions(${target} PRIVATE
-    QUILLMOOR_WRITE_FIXTURE_DIR="${QUILLMOOR_WRITE_FIXTURE_DIR}")
+    QUILLMOOR_WRITE_FIXTURE_DIR="${QUILLMOOR_WRITE_FIXTURE_DIR}"
+    QUILLMOOR_PYTHON3="${QUILLMOOR_WRITE_FIXTURE_PYTHON}"
+    QUILLMOOR_READ_TAGS_SCRIPT="${PROJECT_SOURCE_DIR}/tests/write/read_tags.py")
 endfunction()

@@ -6,6 +6,7 @@
 
 #include "lib/detect.h"
 #include "lib/state_methods.h"
+#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -22,6 +23,7 @@ constexpr std::array kMethods = {
     Method{"garbage_collect", handle_garbage_collect},
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
+    Method{"write_metadata", handle_write_metadata},
 };
 
 }  // namespace

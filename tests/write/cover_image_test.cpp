@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "write_fixtures.h"
 #include "stderr_capture.h"
 #include "test_support.h"
+#include "write_fixtures.h"
 
 namespace quillmoor {
 namespace {
 
-using testing::write_fixture;
 using testing::path_text;
+using testing::write_fixture;
 
 TEST(CoverFilePath, CutsAtTheFirstRefererMarker) {
   EXPECT_EQ(cover_file_path("C:/covers/b12.jpg#referer=abc"), "C:/covers/b12.jpg");

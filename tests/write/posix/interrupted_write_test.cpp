@@ -9,25 +9,23 @@
 #include <filesystem>
 #include <thread>
 
-#include "write_fixtures.h"
-#include "taglib_files.h"
-#include "tags/edit_stream.h"
+#include "stderr_capture.h"
 #include "test_support.h"
+#include "write/write_metadata.h"
+#include "write_fixtures.h"
 
-namespace quillmoor::tags {
+namespace quillmoor {
 namespace {
 
 using quillmoor::testing::path_text;
 using quillmoor::testing::read_file_bytes;
 
-bool save_with_new_tags(const std::filesystem::path& path, const std::string& extension) {
-  auto table = PieceTable::open(path_text(path));
-  if (!table.ok()) return false;
-  EditStream stream(*table.value(), true);
-  auto file = quillmoor::testing::open_taglib_file(extension, stream);
-  quillmoor::testing::edit_and_save(*file, "Interrupted title", std::string(100000, 'c'));
-  file.reset();
-  return table.value()->commit([](TagLib::IOStream&) { return Status::success(); }).ok();
+// A new title and a description far larger than any padding.
+bool save_with_new_tags(const std::filesystem::path& path, const std::string&) {
+  const Json params = {{"file_path", path_text(path)},
+                       {"title", "Interrupted title"},
+                       {"description", std::string(100000, 'c')}};
+  return handle_write_metadata(params).ok();
 }
 
 class InterruptedSave : public ::testing::TestWithParam<const char*> {};
@@ -39,6 +37,7 @@ TEST_P(InterruptedSave, LeavesTheOriginalOrTheResult) {
   const auto book = dir.path() / ("book." + extension);
   const std::string original = quillmoor::testing::write_fixture_bytes(name);
 
+  quillmoor::testing::StderrCapture quiet;  // the log of some hundred saves
   quillmoor::testing::write_file_bytes(book, original);
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(save_with_new_tags(book, extension));
@@ -75,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(MovingSaves, InterruptedSave,
                          ::testing::Values("long.mp3", "long.m4b", "long.ogg"));
 
 }  // namespace
-}  // namespace quillmoor::tags
+}  // namespace quillmoor
