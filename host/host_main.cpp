@@ -61,19 +61,23 @@ struct Options {
   std::vector<std::string> positional;
 };
 
-// One call. Prints the result text (or an empty line when none was written).
-int call(const PluginLibrary& plugin, const std::string& method, const std::string& params, bool pretty) {
+struct CallOutcome {
+  int exit_code;
+  std::optional<std::string> text;  // absent when the call wrote no result
+};
+
+CallOutcome call(const PluginLibrary& plugin, const std::string& method, const std::string& params, bool pretty) {
   char* out = nullptr;
   const std::int32_t code = plugin.invoke()(method.c_str(), params.c_str(), &out);
-  std::string text = out ? out : "";
+  CallOutcome outcome{code == 0 ? 0 : 1, std::nullopt};
+  if (!out) return outcome;
+  outcome.text = out;
   plugin.free()(out);
-  if (pretty && !text.empty()) {
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (!parsed.is_discarded()) text = parsed.dump(2);
+  if (pretty) {
+    const auto parsed = nlohmann::json::parse(*outcome.text, nullptr, false);
+    if (!parsed.is_discarded()) outcome.text = parsed.dump(2);
   }
-  std::cout << text << '\n';
-  if (code != 0 && !out) std::cerr << "quillmoor-host: the call returned -1 and wrote no result\n";
-  return code == 0 ? 0 : 1;
+  return outcome;
 }
 
 int run_batch(const PluginLibrary& plugin, const std::string& path, bool pretty) {
@@ -92,7 +96,11 @@ int run_batch(const PluginLibrary& plugin, const std::string& path, bool pretty)
     calls.emplace_back(request["method"].get<std::string>(), params.dump());
   }
   int status = 0;
-  for (const auto& [method, params] : calls) status |= call(plugin, method, params, pretty);
+  for (const auto& [method, params] : calls) {
+    const CallOutcome outcome = call(plugin, method, params, pretty);
+    std::cout << outcome.text.value_or("") << '\n';
+    status |= outcome.exit_code;
+  }
   return status;
 }
 
@@ -140,7 +148,14 @@ int host_main(const std::vector<std::string>& args) {
     return kUsageError;
   }
   if (options.batch) return run_batch(*plugin, *options.batch, options.pretty);
-  return call(*plugin, options.positional[0], params, options.pretty);
+  const CallOutcome outcome = call(*plugin, options.positional[0], params, options.pretty);
+  if (outcome.text) {
+    std::cout << *outcome.text << '\n';
+  } else {
+    std::cerr << "quillmoor-host: the call returned -1 and wrote no result "
+                 "(the inputs were not UTF-8, or the parameters were not one JSON text)\n";
+  }
+  return outcome.exit_code;
 }
 
 }  // namespace quillmoor_host

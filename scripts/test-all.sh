@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: Linux, Linux under ASan/UBSan with a bounded fuzz run,
+# the threaded tests under TSan, and the Windows DLL under Wine. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+fuzz_seconds=${QUILLMOOR_FUZZ_SECONDS:-60}
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "dependencies"
+scripts/install-deps-linux.sh
+scripts/install-deps-windows.sh
+
+for preset in linux linux-asan windows; do
+  step "build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  step "test: $preset"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+step "test: linux-tsan (threaded tests)"
+cmake --preset linux-tsan >/dev/null
+cmake --build --preset linux-tsan -j "$jobs"
+ctest --preset linux-tsan -j "$jobs" -R 'Concurren|Thread|Stress'
+
+step "fuzz: plugin_invoke for ${fuzz_seconds}s"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build/linux-asan/bin/fuzz_plugin_invoke -max_total_time="$fuzz_seconds" -max_len=4096 \
+  -print_final_stats=1 "$corpus" fuzz/corpus/plugin_invoke
+
+step "all tests passed"

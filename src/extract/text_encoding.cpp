@@ -1,0 +1,39 @@
+#include "extract/text_encoding.h"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "text/gb18030.h"
+#include "text/utf16.h"
+#include "text/utf8.h"
+
+namespace quillmoor {
+
+std::string fix_text_encoding(std::string_view text) {
+  // The Latin-1 reading turned each byte into one character below U+0100; undo it.
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto code_point = next_code_point(text, pos);
+    if (!code_point || *code_point >= 0x100) return std::string(text);
+    bytes.push_back(static_cast<char>(*code_point));
+  }
+
+  // Byte-order-mark sniffing comes before the GBK fallback, as in the WHATWG decode algorithm.
+  const std::string_view raw = bytes;
+  std::optional<std::string> decoded;
+  if (raw.starts_with("\xEF\xBB\xBF")) {
+    if (is_valid_utf8(raw.substr(3))) decoded.emplace(raw.substr(3));
+  } else if (raw.starts_with("\xFF\xFE")) {
+    decoded = decode_utf16(raw.substr(2), ByteOrder::kLittleEndian);
+  } else if (raw.starts_with("\xFE\xFF")) {
+    decoded = decode_utf16(raw.substr(2), ByteOrder::kBigEndian);
+  } else if (DecodedText gbk = decode_gb18030(raw); !gbk.malformed) {
+    decoded = std::move(gbk.text);
+  }
+  return decoded ? std::move(*decoded) : std::string(text);
+}
+
+}  // namespace quillmoor

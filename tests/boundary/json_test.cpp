@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+
+namespace quillmoor {
+namespace {
+
+TEST(JsonWriter, WritesDoublesInShortestFormWithTheExponentRule) {
+  const std::pair<double, const char*> cases[] = {
+      {3600.0, "3600.0"},
+      {12.34, "12.34"},
+      {0.001234, "0.001234"},
+      {0.00001, "0.00001"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1e15, "1000000000000000.0"},
+      {1.5e15, "1500000000000000.0"},
+      {1e16, "1e+16"},
+      {1.234e33, "1.234e+33"},
+      {5e-324, "5e-324"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {123456789012345.6, "123456789012345.6"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(to_json_text(Json(value)), text) << text;
+}
+
+TEST(JsonWriter, WritesCompactSortedObjectsAndEscapes) {
+  Json value = {{"b", Json::array({1, -2, true, nullptr})}, {"a", "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f"}};
+  EXPECT_EQ(to_json_text(value), R"({"a":"q\"b\\s/\b\f\n\r\t\u0001\u001f)"
+                                 "\x7f"
+                                 R"(","b":[1,-2,true,null]})");
+  EXPECT_EQ(to_json_text(Json::parse(R"({"\u00e9":1,"z":2,"Z":3})")), "{\"Z\":3,\"z\":2,\"\xc3\xa9\":1}");
+  EXPECT_EQ(to_json_text(Json(std::string("a\0b", 3))), R"("a\u0000b")");
+}
+
+TEST(JsonReader, ChoosesNumberKinds) {
+  const auto value = read_json(R"([18446744073709551615,18446744073709551616,-9223372036854775808,
+                                   -9223372036854775809,-0,1.0,1e2])");
+  ASSERT_TRUE(value);
+  const Json& a = *value;
+  EXPECT_TRUE(a[0].is_number_unsigned());
+  EXPECT_TRUE(a[1].is_number_float());
+  EXPECT_TRUE(a[2].is_number_integer() && !a[2].is_number_unsigned());
+  EXPECT_TRUE(a[3].is_number_float());
+  EXPECT_TRUE(a[4].is_number_integer());
+  EXPECT_TRUE(a[5].is_number_float());
+  EXPECT_TRUE(a[6].is_number_float());
+  EXPECT_EQ(to_json_text(a), "[18446744073709551615,1.8446744073709552e+19,-9223372036854775808,"
+                             "-9.223372036854776e+18,0,1.0,100.0]");
+}
+
+TEST(JsonReader, LimitsNestingForObjectsAndArraysAlike) {
+  std::string deep;
+  for (int i = 0; i < 126; ++i) deep += "{\"k\":";
+  EXPECT_TRUE(read_json(deep + "[]" + std::string(126, '}')));
+  EXPECT_FALSE(read_json(deep + "[[]]" + std::string(126, '}')));
+  EXPECT_FALSE(read_json(std::string(100000, '[')));
+}
+
+}  // namespace
+}  // namespace quillmoor
