@@ -6,25 +6,13 @@
 #include "image/image.h"
 #include "platform/file_access.h"
 #include "platform/log.h"
-#include "platform/path_rules.h"
+#include "write/file_extension.h"
 
 namespace quillmoor {
 namespace {
 
 constexpr std::string_view kRefererMarker = "#referer=";
 constexpr int kJpegQuality = 90;
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-std::string lower_extension(std::string_view path) {
-  return lower_ascii(name_extension(last_component(path)).value_or(""));
-}
 
 bool starts_with(std::string_view data, std::string_view prefix) {
   return data.substr(0, prefix.size()) == prefix;

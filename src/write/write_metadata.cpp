@@ -7,9 +7,9 @@
 #include "lib/params.h"
 #include "platform/file_access.h"
 #include "platform/log.h"
-#include "platform/path_rules.h"
 #include "tags/tag_editor.h"
 #include "write/apply_cover.h"
+#include "write/file_extension.h"
 
 namespace quillmoor {
 namespace {
@@ -28,16 +28,8 @@ constexpr std::array<TextField, 5> kTextFields = {{
     {"description", nullptr, ItemKey::comment},
 }};
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 TagType tag_type_for(std::string_view path) {
-  const std::string extension = lower_ascii(name_extension(last_component(path)).value_or(""));
+  const std::string extension = lower_extension(path);
   if (extension == "ape") return TagType::ape;
   if (extension == "m4a" || extension == "mp4" || extension == "m4b") return TagType::mp4_ilst;
   if (extension == "flac" || extension == "ogg" || extension == "opus")
