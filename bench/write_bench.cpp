@@ -6,6 +6,7 @@
 // The books are made once by bench/make_bench_files.py (ffmpeg and mutagen) into the build tree;
 // QUILLMOOR_BENCH_MB sets their size (default 200).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,6 +144,21 @@ void BM_FileCopy(benchmark::State& state, const std::string& book) {
   meter.report(state, static_cast<double>(fs::file_size(target)));
 }
 
+// The same copy flushed to the disk, as every save that replaces the file is.
+void BM_FileCopyFlushed(benchmark::State& state, const std::string& book) {
+  IoMeter meter;
+  const fs::path target = books() / ("copy-" + book);
+  for (auto _ : state) {
+    meter.start();
+    fs::copy_file(books() / book, target, fs::copy_options::overwrite_existing);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    meter.stop();
+  }
+  meter.report(state, static_cast<double>(fs::file_size(target)));
+}
+
 void register_all() {
   for (const char* book : {"book.mp3", "book.flac", "book.ogg", "faststart.m4b", "tail.m4b"}) {
     benchmark::RegisterBenchmark((std::string("TitleEdit/") + book).c_str(), BM_TitleEdit, book)
@@ -151,6 +167,10 @@ void register_all() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark((std::string("FileCopy/") + book).c_str(), BM_FileCopy, book)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("FileCopyFlushed/") + book).c_str(),
+                                 BM_FileCopyFlushed, book)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,26 @@ TEST(WriteMetadata, AMissingCoverStillSavesTheText) {
   if (const auto tags = testing::mutagen_tags(file)) {
     EXPECT_EQ((*tags)["title"], Json::array({"Saved"}));
     EXPECT_EQ((*tags)["pictures"].size(), 3u);
+  }
+}
+
+// A file the user may not write is not replaced, although its folder would allow that.
+TEST(WriteMetadata, LeavesAReadOnlyFileAlone) {
+  for (const std::size_t description : {std::size_t{10}, std::size_t{100000}}) {
+    Workspace work;
+    const fs::path file = work.copy("tight.mp3");
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (std::ofstream(file, std::ios::binary | std::ios::app)) {
+      GTEST_SKIP() << "this user may write read-only files";
+    }
+    const std::string before = read_file_bytes(file);
+    const auto outcome = write_metadata(
+        {{"file_path", path_text(file)}, {"description", std::string(description, 'd')}});
+    ASSERT_TRUE(outcome.result.contains("error")) << description;
+    EXPECT_EQ(outcome.result["error"].get<std::string>().rfind("Failed to save tags: ", 0), 0u);
+    EXPECT_EQ(read_file_bytes(file), before);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   }
 }
 

@@ -13,6 +13,9 @@
 namespace quillmoor {
 namespace {
 
+// The original's name in the temporary one, cut so the whole stays within NAME_MAX.
+constexpr std::size_t kMaxNameBytes = 200;
+
 Status failure_from_errno() { return Status::failure(os_error_text(errno)); }
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
@@ -67,8 +70,10 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target_text) {
   if (!target.ok()) return Result::failure(target.error());
   struct stat info;
   if (::stat(target.value().c_str(), &info) != 0) return Result::failure(os_error_text(errno));
+  // A file we may not write stays as it is, although the folder would let us replace it.
+  if (::access(target.value().c_str(), W_OK) != 0) return Result::failure(os_error_text(errno));
 
-  const std::string name(last_component(target.value()));
+  const std::string name(last_component(target.value()).substr(0, kMaxNameBytes));
   std::string temporary = posix_join(posix_parent_folder(target.value()).value_or(""),
                                      "." + name + ".quillmoor-XXXXXX");
   auto handle = std::make_unique<Handle>();

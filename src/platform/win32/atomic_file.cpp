@@ -9,6 +9,9 @@
 namespace quillmoor {
 namespace {
 
+// The original's name in the temporary one, cut so the whole stays within MAX_PATH components.
+constexpr std::size_t kMaxNameBytes = 200;
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Status last_error() { return Status::failure(os_error_text(GetLastError())); }
@@ -45,12 +48,14 @@ struct ReplacementFile::Handle {
 Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
   using Result = Outcome<ReplacementFile>;
   if (has_nul(target)) return Result::failure("the path contains a NUL character");
-  if (GetFileAttributesW(to_wide(target).c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Result::failure(os_error_text(GetLastError()));
-  }
+  const DWORD attributes = GetFileAttributesW(to_wide(target).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Result::failure(os_error_text(GetLastError()));
+  // A read-only file stays as it is, although the folder would let us replace it.
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    return Result::failure(os_error_text(ERROR_ACCESS_DENIED));
   static std::atomic<unsigned> counter{0};
   const std::string folder = windows_parent_folder(target).value_or("");
-  const std::string name(last_component(target));
+  const std::string name(last_component(target).substr(0, kMaxNameBytes));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary =
         windows_join(folder, "." + name + ".quillmoor-" + std::to_string(GetCurrentProcessId()) +
