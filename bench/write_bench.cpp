@@ -43,7 +43,7 @@ int bench_megabytes() {
 const fs::path& books() {
   static const fs::path folder = [] {
     const fs::path dir = fs::path(QUILLMOOR_BENCH_DIR) / std::to_string(bench_megabytes());
-    const std::string fixtures = std::string(QUILLMOOR_PYTHON3) + " " + QUILLMOOR_FIXTURE_SCRIPT +
+    const std::string fixtures = std::string(QUILLMOOR_PYTHON3) + " " + QUILLMOOR_WRITE_FIXTURE_SCRIPT +
                                  " " + QUILLMOOR_WRITE_FIXTURE_DIR;
     const std::string make = std::string(QUILLMOOR_PYTHON3) + " " + QUILLMOOR_BENCH_SCRIPT + " " +
                              QUILLMOOR_WRITE_FIXTURE_DIR + " " + dir.string() + " " +

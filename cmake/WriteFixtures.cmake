@@ -2,10 +2,10 @@
 # tests/write/make_write_fixtures.py with ffmpeg and mutagen on the build machine before the
 # tests that name the fixture "write_fixtures" run (also for the Windows build, whose tests read
 # them under Wine through its Z: drive). The generator skips its work when its output is current.
-find_program(QUILLMOOR_WRITE_FIXTURE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+include(${CMAKE_CURRENT_LIST_DIR}/AudioFixtures.cmake)  # QUILLMOOR_FIXTURE_PYTHON: python3 with mutagen
 set(QUILLMOOR_WRITE_FIXTURE_BUILD_DIR ${PROJECT_BINARY_DIR}/fixtures/write)
 add_test(NAME write_fixtures
-  COMMAND ${QUILLMOOR_WRITE_FIXTURE_PYTHON} ${PROJECT_SOURCE_DIR}/tests/write/make_write_fixtures.py
+  COMMAND ${QUILLMOOR_FIXTURE_PYTHON} ${PROJECT_SOURCE_DIR}/tests/write/make_write_fixtures.py
           ${QUILLMOOR_WRITE_FIXTURE_BUILD_DIR})
 set_tests_properties(write_fixtures PROPERTIES FIXTURES_SETUP write_fixtures)
 if(CMAKE_CROSSCOMPILING)
@@ -18,6 +18,6 @@ endif()
 function(quillmoor_use_write_fixtures target)
   target_compile_definitions(${target} PRIVATE
     QUILLMOOR_WRITE_FIXTURE_DIR="${QUILLMOOR_WRITE_FIXTURE_DIR}"
-    QUILLMOOR_PYTHON3="${QUILLMOOR_WRITE_FIXTURE_PYTHON}"
+    QUILLMOOR_PYTHON3="${QUILLMOOR_FIXTURE_PYTHON}"
     QUILLMOOR_READ_TAGS_SCRIPT="${PROJECT_SOURCE_DIR}/tests/write/read_tags.py")
 endfunction()

@@ -1,7 +1,7 @@
-// Reading files by their UTF-8 path text: existence, and a read-only handle that shares reading,
-// writing and deletion with other processes. A path holding a NUL character names nothing.
+// Reading files by their UTF-8 path text: a read-only handle that shares reading, writing and
+// deletion with other processes. A path holding a NUL character names nothing.
 // Failures carry the operating system's error text. A ReadOnlyFile is used by one thread at a
-// time; the free function is safe from any thread.
+// time.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,6 @@
 #include "lib/outcome.h"
 
 namespace quillmoor {
-
-// True when a file, folder or anything else can be queried at `path` (links are followed).
-bool path_exists(std::string_view path);
 
 class ReadOnlyFile {
  public:

@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "platform/file_access.h"
+#include "platform/file_system.h"
 #include "platform/log.h"
 #include "write/file_extension.h"
 
@@ -94,7 +95,7 @@ Outcome<std::optional<CoverPicture>> prepare_cover(std::string_view cover_path,
   using Result = Outcome<std::optional<CoverPicture>>;
   log_line("Processing cover: " + std::string(cover_path));
   const std::string_view file_path = cover_file_path(cover_path);
-  if (!path_exists(file_path)) {
+  if (!entry_exists(file_path)) {
     log_line("Cover file does not exist: " + std::string(cover_path));
     return Result::success(std::nullopt);
   }

@@ -5,7 +5,7 @@
 
 #include "json/json_writer.h"
 #include "lib/params.h"
-#include "platform/file_access.h"
+#include "platform/file_system.h"
 #include "platform/log.h"
 #include "tags/tag_editor.h"
 #include "write/apply_cover.h"
@@ -70,7 +70,7 @@ MethodResult handle_write_metadata(Json params) {
   const std::string* path_param = find_string_param(params, "file_path");
   if (!path_param) return fail("Missing file_path");
   const std::string path = *path_param;
-  if (!path_exists(path)) return fail_logged("File not found: " + path);
+  if (!entry_exists(path)) return fail_logged("File not found: " + path);
   log_line("Writing metadata to: " + path);
   log_line("Params: " + to_json_text(params));
 

@@ -19,13 +19,6 @@ struct ReadOnlyFile::Handle {
   }
 };
 
-bool path_exists(std::string_view path) {
-  const std::string text(path);
-  if (text.find('\0') != std::string::npos) return false;
-  struct stat info;
-  return ::stat(text.c_str(), &info) == 0;
-}
-
 Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
   const std::string text(path);
   if (text.find('\0') != std::string::npos) {

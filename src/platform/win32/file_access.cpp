@@ -22,20 +22,6 @@ struct ReadOnlyFile::Handle {
   }
 };
 
-bool path_exists(std::string_view path) {
-  if (has_nul(path)) return false;
-  const std::wstring wide = to_wide(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-  // A link exists only when its target does.
-  const HANDLE target = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (target == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(target);
-  return true;
-}
-
 Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
   if (has_nul(path)) return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   auto handle = std::make_unique<Handle>();
