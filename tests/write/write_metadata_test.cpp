@@ -9,6 +9,7 @@
 
 #include "json/json_writer.h"
 #include "stderr_capture.h"
+#include "tags/tag_file.h"
 #include "test_support.h"
 #include "write_fixtures.h"
 #include "write_test_support.h"
@@ -88,6 +89,22 @@ TEST_P(RoundTripTest, FieldsAndCoverReadBackAndAudioStays) {
   if (const auto md5_after = testing::audio_md5(file); md5_before) {
     EXPECT_EQ(md5_after, md5_before) << "the decoded audio changed";
   }
+
+  // Our own reader, here and under Wine.
+  const auto extracted = testing::call_plugin(
+      "extract_metadata", Json{{"file_path", path_text(file)}, {"extract_cover", false}});
+  const Json metadata = extracted.json();
+  EXPECT_EQ(metadata.value("title", ""), "新的标题 New Title") << metadata.dump();
+  EXPECT_EQ(metadata.value("album", ""), "Album \xc3\x9c");
+  EXPECT_EQ(metadata.value("genre", ""), "Audiobook");
+  EXPECT_EQ(metadata.value("comment", ""), "Line one\nline two");
+  EXPECT_GT(metadata.value("duration", 0.0), 1.0);
+  const auto reread = TagFile::open(path_text(file));
+  ASSERT_TRUE(reread && reread->primary_tag());
+  const std::vector<Picture> pictures = reread->primary_tag()->pictures();
+  ASSERT_FALSE(pictures.empty());
+  EXPECT_EQ(pictures.back().data, write_fixture_bytes("cover.png"));
+  EXPECT_EQ(pictures.back().mime_kind, MimeKind::png);
 
   const auto tags = testing::mutagen_tags(file);
   if (!tags) GTEST_SKIP() << "mutagen cannot run here";
