@@ -7,6 +7,7 @@
 #include "platform/file_access.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "tags/tag_model.h"
 #include "write/file_extension.h"
 
 namespace quillmoor {
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::string_view kRefererMarker = "#referer=";
 constexpr int kJpegQuality = 90;
-
-bool starts_with(std::string_view data, std::string_view prefix) {
-  return data.substr(0, prefix.size()) == prefix;
-}
 
 // Converts `picture` to JPEG in place; on failure it stays as it was.
 void convert_to_jpeg(CoverPicture& picture) {
@@ -60,23 +57,23 @@ std::string mime_from_extension(std::string_view file_path) {
 }
 
 Outcome<std::string> mime_from_signature(std::string_view data) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kSignatures = {{
-      {"\x89PNG\r\n\x1a\n", "image/png"},
-      {"\xff\xd8", "image/jpeg"},
-      {"GIF87a", "image/gif"},
-      {"GIF89a", "image/gif"},
-      {"BM", "image/bmp"},
-      {std::string_view("II\x2a\x00", 4), "image/tiff"},
-      {std::string_view("MM\x00\x2a", 4), "image/tiff"},
-  }};
-  if (data.size() < 8) {
+  if (data.size() < 8)
     return Outcome<std::string>::failure("the image data is shorter than 8 bytes");
+  switch (mime_kind_from_signature(data)) {
+    case MimeKind::png:
+      return Outcome<std::string>::success("image/png");
+    case MimeKind::jpeg:
+      return Outcome<std::string>::success("image/jpeg");
+    case MimeKind::gif:
+      return Outcome<std::string>::success("image/gif");
+    case MimeKind::bmp:
+      return Outcome<std::string>::success("image/bmp");
+    case MimeKind::tiff:
+      return Outcome<std::string>::success("image/tiff");
+    default:
+      return Outcome<std::string>::failure(
+          "the image data has no PNG, JPEG, GIF, BMP or TIFF signature");
   }
-  for (const auto& [signature, mime] : kSignatures) {
-    if (starts_with(data, signature)) return Outcome<std::string>::success(std::string(mime));
-  }
-  return Outcome<std::string>::failure(
-      "the image data has no PNG, JPEG, GIF, BMP or TIFF signature");
 }
 
 bool is_mp4_family(std::string_view audio_path) {
