@@ -16,6 +16,7 @@ namespace quillmoor {
 
 class ReadOnlyFile {
  public:
+  // Fails for anything but a regular file (a folder, a pipe, a device).
   static Outcome<ReadOnlyFile> open(std::string_view path);
 
   ReadOnlyFile(ReadOnlyFile&&) noexcept;

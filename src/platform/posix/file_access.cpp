@@ -26,12 +26,14 @@ Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
   }
   auto handle = std::make_unique<Handle>();
   do {
-    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
+    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (handle->fd < 0 && errno == EINTR);
   if (handle->fd < 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
   struct stat info;
   if (::fstat(handle->fd, &info) != 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return Outcome<ReadOnlyFile>::failure(os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return Outcome<ReadOnlyFile>::failure("not a regular file");
   return Outcome<ReadOnlyFile>::success(
       ReadOnlyFile(std::move(handle), static_cast<std::uint64_t>(info.st_size)));
 }

@@ -30,6 +30,9 @@ Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
   if (handle->file == INVALID_HANDLE_VALUE) {
     return Outcome<ReadOnlyFile>::failure(os_error_text(GetLastError()));
   }
+  if (GetFileType(handle->file) != FILE_TYPE_DISK) {
+    return Outcome<ReadOnlyFile>::failure("not a regular file");
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle->file, &size)) {
     return Outcome<ReadOnlyFile>::failure(os_error_text(GetLastError()));
