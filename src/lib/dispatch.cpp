@@ -8,6 +8,7 @@
 #include "lib/detect.h"
 #include "lib/state_methods.h"
 #include "tools/stream_url.h"
+#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -26,6 +27,7 @@ constexpr std::array kMethods = {
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
     Method{"extract_metadata", handle_extract_metadata},
+    Method{"write_metadata", handle_write_metadata},
 };
 
 }  // namespace
