@@ -94,11 +94,11 @@ std::size_t id3v2_size(const std::string& bytes) {
 // The audio fixtures, made (or found current) by make_fixtures.py on first use.
 const fs::path& fixture_dir() {
   static const fs::path dir = [] {
-    const fs::path fixtures = QUILLMOOR_AUDIO_FIXTURE_DIR;
-    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, fixtures.string()}) != 0) {
+    const fs::path root = QUILLMOOR_FIXTURE_DIR;
+    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, root.string()}) != 0) {
       throw std::runtime_error("make_fixtures.py failed");
     }
-    return fixtures;
+    return root / "audio";
   }();
   return dir;
 }

@@ -3,8 +3,8 @@
 // metadata at the end, beside a plain copy of the same file. Reports the bytes and system calls
 // of each save (from /proc/self/io) as counters; compare times with the copy's.
 //
-// The books are made once by bench/make_bench_files.py (ffmpeg and mutagen) into the build tree;
-// QUILLMOOR_BENCH_MB sets their size (default 200).
+// The books are made once by tests/fixtures/make_fixtures.py --books (ffmpeg and mutagen) into
+// the build tree; QUILLMOOR_BENCH_MB sets their size (default 200).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,14 +42,12 @@ int bench_megabytes() {
 
 const fs::path& books() {
   static const fs::path folder = [] {
-    const fs::path dir = fs::path(QUILLMOOR_BENCH_DIR) / std::to_string(bench_megabytes());
-    const std::string fixtures = std::string(QUILLMOOR_PYTHON3) + " " + QUILLMOOR_WRITE_FIXTURE_SCRIPT +
-                                 " " + QUILLMOOR_WRITE_FIXTURE_DIR;
-    const std::string make = std::string(QUILLMOOR_PYTHON3) + " " + QUILLMOOR_BENCH_SCRIPT + " " +
-                             QUILLMOOR_WRITE_FIXTURE_DIR + " " + dir.string() + " " +
-                             std::to_string(bench_megabytes());
-    if (std::system(fixtures.c_str()) != 0 || std::system(make.c_str()) != 0) std::abort();
-    return dir;
+    const std::string megabytes = std::to_string(bench_megabytes());
+    const std::string make = std::string(QUILLMOOR_FIXTURE_PYTHON) + " " +
+                             QUILLMOOR_FIXTURE_SCRIPT + " " + QUILLMOOR_FIXTURE_DIR + " --books " +
+                             megabytes;
+    if (std::system(make.c_str()) != 0) std::abort();
+    return fs::path(QUILLMOOR_FIXTURE_DIR) / "books" / megabytes;
   }();
   return folder;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_fixtures.h"
+#include "fixtures.h"
 #include "test_config.h"
 #include "test_support.h"
 
@@ -26,14 +26,6 @@ Picture picture_of(MimeKind kind, std::string data = "picture bytes") {
   picture.mime_kind = kind;
   picture.data = std::move(data);
   return picture;
-}
-
-std::set<std::string> names_in(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(path_text(entry.path().filename()));
-  }
-  return names;
 }
 
 TEST(FindExistingCover, TakesTheFirstCandidateThatExistsInOrder) {
@@ -87,7 +79,7 @@ TEST(CoverFromTagPicture, NamesTheFileByTheMimeKindAndWritesTheBytesUnchanged) {
     EXPECT_EQ(metadata, Json({{"cover_url", path_text(dir.path() / c.name)}})) << c.name;
     EXPECT_EQ(read_file_bytes(dir.path() / c.name), data);
     // Nothing else is left in the folder, no temporary file either.
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.mp3", c.name}));
+    EXPECT_EQ(testing::file_names_in(dir.path()), (std::set<std::string>{"a.mp3", c.name}));
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_fixtures.h"
+#include "fixtures.h"
 #include "test_support.h"
 
 namespace quillmoor {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio_fixtures.h"
+#include "fixtures.h"
 #include "platform/path_rules.h"
 #include "test_support.h"
 #include "tool_test_support.h"
@@ -74,14 +74,6 @@ class ProbeStage : public ::testing::Test {
                        Json{{"file_path", path}, {"extract_cover", extract_cover}});
   }
 
-  std::set<std::string> names_in_books() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(books())) {
-      names.insert(path_text(entry.path().filename()));
-    }
-    return names;
-  }
-
  private:
   TempDir root_;
   std::string ffprobe_;
@@ -110,7 +102,8 @@ TEST_F(ProbeStage, GivesBothToolsTheirExactArgumentsAndPathsByteForByte) {
   // ffmpeg writes beside the audio file; what it wrote becomes the cover.
   EXPECT_EQ(parent_folder(arguments.back()), path_text(books()));
   EXPECT_EQ(testing::read_file_bytes(books() / "cover.jpg"), "picture bytes");
-  EXPECT_EQ(names_in_books(), (std::set<std::string>{"有声 书 (1) 'a'.wma", "cover.jpg"}));
+  EXPECT_EQ(testing::file_names_in(books()),
+            (std::set<std::string>{"有声 书 (1) 'a'.wma", "cover.jpg"}));
 }
 
 // Whatever is wrong with the run or its output, nothing of it is taken, and ffmpeg never runs.
@@ -144,7 +137,7 @@ TEST_F(ProbeStage, TakesNothingFromAFailedRunOrOutputThatIsNotOneObject) {
     EXPECT_EQ(ffprobe_calls().size(), 1u);
     EXPECT_TRUE(ffmpeg_calls().empty());
   }
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"book.wma"});
 }
 
 TEST_F(ProbeStage, FillsAZeroDurationFromTheDurationText) {
@@ -296,7 +289,7 @@ TEST_F(ProbeStage, WithoutFfprobeNothingRuns) {
   install_ffmpeg();
   EXPECT_EQ(extract(untagged()).text, R"({"duration":0.0,"format":"wma"})");
   EXPECT_TRUE(ffmpeg_calls().empty());
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"book.wma"});
 }
 
 // Which stream counts as a picture, and what its codec makes of the cover file.
@@ -384,11 +377,11 @@ TEST_F(ProbeStage, KeepsACoverOnlyFromASuccessfulCopy) {
     EXPECT_EQ(ffmpeg_calls().size(), 1u);
     if (c.cover) {
       EXPECT_EQ(metadata.value("cover_url", ""), path_text(books() / "cover.jpg"));
-      EXPECT_EQ(names_in_books(), (std::set<std::string>{"book.wma", "cover.jpg"}));
+      EXPECT_EQ(testing::file_names_in(books()), (std::set<std::string>{"book.wma", "cover.jpg"}));
       std::filesystem::remove(books() / "cover.jpg");
     } else {
       EXPECT_FALSE(metadata.contains("cover_url"));
-      EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+      EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"book.wma"});
     }
   }
 }
@@ -414,7 +407,7 @@ TEST_F(ProbeStage, WithoutFfmpegThereIsNoCopy) {
   call_plugin("configure", Json{{"ffmpeg_path", ""}});
   EXPECT_EQ(extract(path).json(), Json({{"format", "wma"}, {"duration", 0.0}, {"title", "T"}}));
   EXPECT_TRUE(ffmpeg_calls().empty());
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"book.wma"});
 }
 
 TEST_F(ProbeStage, WithoutExtractCoverNoCopyIsMade) {
@@ -423,7 +416,7 @@ TEST_F(ProbeStage, WithoutExtractCoverNoCopyIsMade) {
   EXPECT_EQ(extract(untagged(), false).json(),
             Json({{"format", "wma"}, {"duration", 0.0}, {"title", "T"}}));
   EXPECT_TRUE(ffmpeg_calls().empty());
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"book.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"book.wma"});
 }
 
 // Requests on several threads each run their own ffprobe (the title is its), and every one names
@@ -448,7 +441,7 @@ TEST_F(ProbeStage, ConcurrentRequestsEachProbeAndShareOneWholeCover) {
                               {"cover_url", path_text(books() / "cover.jpg")}}));
   }
   EXPECT_EQ(testing::read_file_bytes(books() / "cover.jpg"), "picture bytes");
-  EXPECT_EQ(names_in_books().size(), static_cast<std::size_t>(kRequests) + 1);
+  EXPECT_EQ(testing::file_names_in(books()).size(), static_cast<std::size_t>(kRequests) + 1);
 }
 
 }  // namespace

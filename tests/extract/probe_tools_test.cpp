@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "audio_fixtures.h"
+#include "fixtures.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -41,14 +41,6 @@ class RealProbe : public ::testing::Test {
     return result.json();
   }
 
-  std::set<std::string> names_in_books() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(books())) {
-      names.insert(path_text(entry.path().filename()));
-    }
-    return names;
-  }
-
  private:
   TempDir root_;
 };
@@ -64,7 +56,7 @@ void expect_probe_fields(Json metadata, const Json& expected) {
 TEST_F(RealProbe, AWmaFileGetsEverythingButItsFormatFromFfprobe) {
   expect_probe_fields(extract("probe/tone.wma"),
                       {{"format", "wma"}, {"title", "Probe Title"}, {"artist", "Probe Artist"}});
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"tone.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"tone.wma"});
 }
 
 // Containers outside the tag reader's table: the cover is ffmpeg's copy of the attached picture.
@@ -80,7 +72,7 @@ TEST_F(RealProbe, APictureStreamBecomesTheCover) {
                                    {"artist", "Probe Artist"},
                                    {"cover_url", path_text(books() / "cover.png")}});
     EXPECT_TRUE(testing::read_file_bytes(books() / "cover.png") == png);
-    EXPECT_EQ(names_in_books(), (std::set<std::string>{name, "cover.png"}));
+    EXPECT_EQ(testing::file_names_in(books()), (std::set<std::string>{name, "cover.png"}));
     std::filesystem::remove(books() / "cover.png");
     std::filesystem::remove(books() / name);
   }
@@ -89,7 +81,7 @@ TEST_F(RealProbe, APictureStreamBecomesTheCover) {
 TEST_F(RealProbe, WithoutExtractCoverThePictureStreamIsLeftAlone) {
   expect_probe_fields(extract("probe/picture.wma", false),
                       {{"format", "wma"}, {"title", "Probe Title"}, {"artist", "Probe Artist"}});
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"picture.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"picture.wma"});
 }
 
 // The tags give a title and no picture: ffprobe runs, the tag's title stays, its zero duration
@@ -100,7 +92,7 @@ TEST_F(RealProbe, AnMp3TitleFromTheTagsWinsAndAZeroDurationIsFilled) {
                             {"duration", 1.0},
                             {"title", "Tag Title"},
                             {"artist", "Probe Artist"}}));
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"wav_inside.mp3"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"wav_inside.mp3"});
 }
 
 // ffprobe fails on content it cannot read: its exit code is not 0, and nothing changes.
@@ -112,7 +104,7 @@ TEST_F(RealProbe, ContentFfprobeCannotReadChangesNothing) {
   const auto missing =
       call_plugin("extract_metadata", Json{{"file_path", path_text(books() / "absent.wma")}});
   EXPECT_EQ(missing.text, R"({"duration":0.0,"format":"wma"})");
-  EXPECT_EQ(names_in_books(), std::set<std::string>{"noise.wma"});
+  EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"noise.wma"});
 }
 
 }  // namespace

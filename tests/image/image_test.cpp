@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "write_fixtures.h"
+#include "fixtures.h"
 
 namespace quillmoor {
 namespace {

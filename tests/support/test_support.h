@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "json/json.h"
@@ -40,6 +41,9 @@ class TempDir {
 // A path as the UTF-8 text a host would send.
 std::string path_text(const std::filesystem::path& path);
 std::filesystem::path utf8_path(const std::string& text);
+
+// The names of the entries of `folder`.
+std::set<std::string> file_names_in(const std::filesystem::path& folder);
 
 std::string read_file_bytes(const std::filesystem::path& path);
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes);

@@ -7,18 +7,18 @@
 #include <random>
 #include <string>
 
-#include "write_fixtures.h"
+#include "fixtures.h"
 #include "taglib_files.h"
 #include "test_support.h"
 
 namespace quillmoor::tags {
 namespace {
 
-using quillmoor::testing::write_fixture;
 using quillmoor::testing::path_text;
 using quillmoor::testing::read_file_bytes;
 using quillmoor::testing::TempDir;
 using quillmoor::testing::write_file_bytes;
+using quillmoor::testing::write_fixture;
 
 Status accept(TagLib::IOStream&) { return Status::success(); }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "write_fixtures.h"
+#include "fixtures.h"
 
 namespace quillmoor::tags {
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "audio_fixtures.h"
+#include "fixtures.h"
 #include "test_config.h"
 #include "test_support.h"
 

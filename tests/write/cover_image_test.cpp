@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "stderr_capture.h"
 #include "test_support.h"
-#include "write_fixtures.h"
 
 namespace quillmoor {
 namespace {

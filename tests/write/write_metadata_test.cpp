@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "json/json_writer.h"
 #include "stderr_capture.h"
 #include "tags/tag_file.h"
 #include "test_support.h"
-#include "write_fixtures.h"
 #include "write_test_support.h"
 
 namespace quillmoor {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "stderr_capture.h"
+#include "test_config.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -15,7 +16,7 @@ WriteOutcome write_metadata(const Json& params) {
 }
 
 std::optional<Json> mutagen_tags(const std::filesystem::path& file) {
-  const auto text = tool_output(QUILLMOOR_PYTHON3, {QUILLMOOR_READ_TAGS_SCRIPT, path_text(file)});
+  const auto text = tool_output(kFixturePython, {kReadTagsScript, path_text(file)});
   if (!text) return std::nullopt;
   return Json::parse(*text);
 }

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "fixtures.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "write/write_metadata.h"
-#include "write_fixtures.h"
 
 namespace quillmoor {
 namespace {

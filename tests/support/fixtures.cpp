@@ -1,4 +1,4 @@
-#include "audio_fixtures.h"
+#include "fixtures.h"
 
 #include <stdexcept>
 
@@ -7,8 +7,8 @@
 
 namespace quillmoor::testing {
 
-std::filesystem::path audio_fixture_dir() {
-  std::string dir = kAudioFixtureDir;
+std::filesystem::path fixture_root() {
+  std::string dir = kFixtureDir;
   if (kWindowsBuild) {
     for (char& c : dir) {
       if (c == '/') c = '\\';
@@ -17,6 +17,8 @@ std::filesystem::path audio_fixture_dir() {
   }
   return utf8_path(dir);
 }
+
+std::filesystem::path audio_fixture_dir() { return fixture_root() / "audio"; }
 
 const std::vector<Json>& fixture_entries() {
   static const std::vector<Json> entries = [] {
@@ -44,6 +46,14 @@ std::filesystem::path copy_fixture(std::string_view name, const std::filesystem:
       folder / (file_name.empty() ? source.filename() : utf8_path(std::string(file_name)));
   std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
   return target;
+}
+
+std::filesystem::path write_fixture(const std::string& name) {
+  return fixture_root() / "write" / utf8_path(name);
+}
+
+std::string write_fixture_bytes(const std::string& name) {
+  return read_file_bytes(write_fixture(name));
 }
 
 }  // namespace quillmoor::testing

@@ -1,5 +1,7 @@
-// The audio fixtures made by tests/fixtures/make_fixtures.py (tests that use them name the
-// audio_fixtures ctest fixture) and the manifest that describes them.
+// Where the fixtures made by tests/fixtures/make_fixtures.py live, as this test program sees
+// them (tests that read them name the audio_fixtures ctest fixture): the extraction set with
+// the manifest that describes it, and the write set. Read-only after generation; the manifest
+// is parsed once, on first use.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +13,10 @@
 
 namespace quillmoor::testing {
 
-// The fixture folder as this test program sees it: on Windows the build machine's path through
-// Wine's Z: drive.
+// The folder of all fixture sets: on Windows the build machine's path through Wine's Z: drive.
+std::filesystem::path fixture_root();
+
+// The extraction set (fixture_root()/audio).
 std::filesystem::path audio_fixture_dir();
 
 // The manifest's entries, in the order it lists them (parsed once).
@@ -27,5 +31,9 @@ std::filesystem::path fixture_path(std::string_view name);
 // Copies the fixture `name` into `folder` under `file_name` (default: its own file name).
 std::filesystem::path copy_fixture(std::string_view name, const std::filesystem::path& folder,
                                    std::string_view file_name = {});
+
+// A file of the write set ("tagged.mp3", "cover.png"), and its bytes.
+std::filesystem::path write_fixture(const std::string& name);
+std::string write_fixture_bytes(const std::string& name);
 
 }  // namespace quillmoor::testing

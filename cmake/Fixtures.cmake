@@ -1,0 +1,33 @@
+# The audio and image fixtures every test and benchmark reads: made by
+# tests/fixtures/make_fixtures.py with ffmpeg and mutagen into the build tree, never checked in.
+# The extraction set lands in QUILLMOOR_FIXTURE_DIR/audio, the write set in .../write. The
+# generator skips its work when its output is current, so running it before every test run
+# costs little. It runs on the build machine, also for the Windows build, whose tests reach the
+# files through Wine's Z: drive (tests/support/fixtures.h converts the path).
+
+set(QUILLMOOR_FIXTURE_DIR ${PROJECT_BINARY_DIR}/fixtures)
+set(QUILLMOOR_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/fixtures/make_fixtures.py)
+
+# The first python3 that has mutagen: a pyenv or venv python ahead on PATH may lack Debian's.
+if(NOT QUILLMOOR_FIXTURE_PYTHON)
+  find_program(QUILLMOOR_PATH_PYTHON python3)
+  foreach(candidate ${QUILLMOOR_PATH_PYTHON} /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import mutagen" RESULT_VARIABLE status
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+      set(QUILLMOOR_FIXTURE_PYTHON ${candidate} CACHE FILEPATH "python3 with mutagen, for fixtures")
+      break()
+    endif()
+  endforeach()
+endif()
+if(NOT QUILLMOOR_FIXTURE_PYTHON)
+  message(FATAL_ERROR "The audio fixtures need python3 with mutagen (Debian: python3-mutagen)")
+endif()
+
+# quillmoor_add_fixture_generation(): the ctest entry that makes the fixtures; tests that read
+# them name "audio_fixtures" (quillmoor_add_test's FIXTURE) so ctest runs it first.
+function(quillmoor_add_fixture_generation)
+  add_test(NAME make_audio_fixtures
+           COMMAND ${QUILLMOOR_FIXTURE_PYTHON} ${QUILLMOOR_FIXTURE_SCRIPT} ${QUILLMOOR_FIXTURE_DIR})
+  set_tests_properties(make_audio_fixtures PROPERTIES FIXTURES_SETUP audio_fixtures)
+endfunction()
