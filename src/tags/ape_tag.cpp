@@ -2,39 +2,11 @@
 #include <apeitem.h>
 #include <tfile.h>
 
+#include "tags/native_keys.h"
 #include "tags/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
-
-// Item keys as TagLib keeps them: upper case, whatever case the file used.
-const char* item_key(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "TITLE";
-    case ItemKey::track_artist:
-      return "ARTIST";
-    case ItemKey::album_title:
-      return "ALBUM";
-    case ItemKey::genre:
-      return "GENRE";
-    case ItemKey::comment:
-      return "COMMENT";
-  }
-  return "";
-}
-
-// "Cover Art (Front)" and its siblings name their picture type.
-std::uint32_t picture_type_of(std::string_view key) {
-  constexpr std::pair<std::string_view, std::uint32_t> kTypes[] = {
-      {"COVER ART (FRONT)", 3},   {"COVER ART (BACK)", 4},  {"COVER ART (ICON)", 1},
-      {"COVER ART (LEAFLET)", 5}, {"COVER ART (MEDIA)", 6}, {"COVER ART (ARTIST)", 8},
-  };
-  for (const auto& [name, type] : kTypes) {
-    if (name == key) return type;
-  }
-  return kPictureTypeOther;
-}
 
 class ApeTag final : public Tag {
  public:
@@ -45,7 +17,7 @@ class ApeTag final : public Tag {
 
   std::optional<std::string> first_text(ItemKey key) const override {
     const TagLib::APE::ItemListMap& items = tag_.itemListMap();
-    const auto found = items.find(item_key(key));
+    const auto found = items.find(TagLib::String(native_item_names(key).ape_item).upper());
     if (found == items.end() || found->second.type() != TagLib::APE::Item::Text)
       return std::nullopt;
     const TagLib::StringList values = found->second.values();
@@ -64,7 +36,7 @@ class ApeTag final : public Tag {
       const auto nul = value.find('\0');
       if (nul == std::string::npos) continue;
       Picture& picture = pictures.emplace_back();
-      picture.picture_type = picture_type_of(key);
+      picture.picture_type = ape_picture_type(key);
       picture.description = value.substr(0, nul);
       picture.data = value.substr(nul + 1);
       picture.mime_kind = mime_kind_from_signature(picture.data);

@@ -2,26 +2,11 @@
 #include <commentsframe.h>
 #include <textidentificationframe.h>
 
+#include "tags/native_keys.h"
 #include "tags/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
-
-const char* frame_id(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "TIT2";
-    case ItemKey::track_artist:
-      return "TPE1";
-    case ItemKey::album_title:
-      return "TALB";
-    case ItemKey::genre:
-      return "TCON";
-    case ItemKey::comment:
-      return "COMM";
-  }
-  return "";
-}
 
 class Id3v2Tag final : public Tag {
  public:
@@ -30,7 +15,7 @@ class Id3v2Tag final : public Tag {
   TagType type() const override { return TagType::id3v2; }
 
   std::optional<std::string> first_text(ItemKey key) const override {
-    const TagLib::ID3v2::FrameList& frames = tag_.frameList(frame_id(key));
+    const TagLib::ID3v2::FrameList& frames = tag_.frameList(native_item_names(key).id3v2_frame);
     if (frames.isEmpty()) return std::nullopt;
     const TagLib::ID3v2::Frame* first = frames.front();
     if (const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(first)) {

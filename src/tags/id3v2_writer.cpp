@@ -2,37 +2,22 @@
 #include <commentsframe.h>
 #include <textidentificationframe.h>
 
+#include "tags/native_keys.h"
 #include "tags/tag_writers.h"
 
 namespace quillmoor {
 namespace {
 
-const char* frame_id(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "TIT2";
-    case ItemKey::track_artist:
-      return "TPE1";
-    case ItemKey::album_title:
-      return "TALB";
-    case ItemKey::genre:
-      return "TCON";
-    case ItemKey::comment:
-      return "COMM";
-  }
-  return "TXXX";
-}
-
 class Id3v2Writer final : public WritableTag {
  public:
   explicit Id3v2Writer(TagLib::ID3v2::Tag& tag) : tag_(tag) {}
 
-  void remove_items(ItemKey key) override { tag_.removeFrames(frame_id(key)); }
+  void remove_items(ItemKey key) override { tag_.removeFrames(native_item_names(key).id3v2_frame); }
 
   // Frames are built directly: TagLib's setters remove a frame set to the empty text. An empty
   // text is stored with its terminator, the form other readers take for an empty value.
   void insert_text(ItemKey key, const std::string& text) override {
-    const TagLib::String value(text, TagLib::String::UTF8);
+    const TagLib::String value = utf8_string(text);
     const TagLib::StringList values =
         text.empty() ? TagLib::StringList(value).append(value) : TagLib::StringList(value);
     if (key == ItemKey::comment) {
@@ -42,7 +27,8 @@ class Id3v2Writer final : public WritableTag {
       frame->setText(value);
       tag_.addFrame(frame);
     } else {
-      auto* frame = new TagLib::ID3v2::TextIdentificationFrame(frame_id(key), TagLib::String::UTF8);
+      auto* frame = new TagLib::ID3v2::TextIdentificationFrame(native_item_names(key).id3v2_frame,
+                                                               TagLib::String::UTF8);
       frame->setText(values);
       tag_.addFrame(frame);
     }
@@ -58,11 +44,10 @@ class Id3v2Writer final : public WritableTag {
   void add_picture(const Picture& picture) override {
     auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
     frame->setTextEncoding(TagLib::String::UTF8);
-    frame->setMimeType(TagLib::String(picture.mime_text, TagLib::String::UTF8));
+    frame->setMimeType(utf8_string(picture.mime_text));
     frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.picture_type));
-    frame->setDescription(TagLib::String(picture.description, TagLib::String::UTF8));
-    frame->setPicture(
-        TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size())));
+    frame->setDescription(utf8_string(picture.description));
+    frame->setPicture(byte_vector(picture.data));
     tag_.addFrame(frame);
   }
 

@@ -1,27 +1,11 @@
 #include <mp4coverart.h>
 #include <mp4item.h>
 
+#include "tags/native_keys.h"
 #include "tags/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
-
-// Atom names as TagLib keeps them: the copyright sign as one Latin-1 character.
-const char* atom_name(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "\251nam";
-    case ItemKey::track_artist:
-      return "\251ART";
-    case ItemKey::album_title:
-      return "\251alb";
-    case ItemKey::genre:
-      return "\251gen";
-    case ItemKey::comment:
-      return "\251cmt";
-  }
-  return "";
-}
 
 // The cover's data type names its format; an implicit or unknown type names none.
 MimeKind cover_kind(TagLib::MP4::CoverArt::Format format) {
@@ -62,7 +46,7 @@ class Mp4Tag final : public Tag {
 
   std::optional<std::string> first_text(ItemKey key) const override {
     const TagLib::MP4::ItemMap& items = tag_.itemMap();
-    const auto found = items.find(atom_name(key));
+    const auto found = items.find(native_item_names(key).mp4_atom);
     if (found == items.end()) return std::nullopt;
     // TagLib keeps only the UTF-8 text atoms of a text item; none left means no text.
     const TagLib::StringList values = found->second.toStringList();
@@ -73,11 +57,11 @@ class Mp4Tag final : public Tag {
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     const TagLib::MP4::ItemMap& items = tag_.itemMap();
-    const auto found = items.find("covr");
+    const auto found = items.find(kMp4CoverItem);
     if (found == items.end()) return pictures;
     for (const TagLib::MP4::CoverArt& cover : found->second.toCoverArtList()) {
       Picture& picture = pictures.emplace_back();
-      picture.picture_type = kPictureTypeFrontCover;
+      picture.picture_type = kMp4CoverPictureType;
       picture.mime_kind = cover_kind(cover.format());
       picture.mime_text = cover_mime_text(picture.mime_kind);
       picture.data = byte_text(cover.data());

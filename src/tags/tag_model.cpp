@@ -7,14 +7,6 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 constexpr std::pair<std::string_view, Container> kContainers[] = {
     {"mp3", Container::mpeg},       {"mp2", Container::mpeg},     {"mp1", Container::mpeg},
     {"aac", Container::aac},        {"wav", Container::wav},      {"wave", Container::wav},
@@ -28,6 +20,14 @@ constexpr std::pair<std::string_view, Container> kContainers[] = {
 };
 
 }  // namespace
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
 
 std::optional<Container> container_for_extension(std::string_view extension) {
   for (const auto& [name, container] : kContainers) {

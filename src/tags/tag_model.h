@@ -45,6 +45,9 @@ struct Picture {
   std::string data;
 };
 
+// Whether the texts are equal when ASCII letters are compared without regard to case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // The container for a file name extension, compared without regard to ASCII letter case; none
 // for an extension outside the table.
 std::optional<Container> container_for_extension(std::string_view extension);

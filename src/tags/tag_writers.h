@@ -9,6 +9,7 @@
 #include <xiphcomment.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tags/tag_editor.h"
@@ -21,6 +22,21 @@ namespace quillmoor {
 template <typename T>
 std::vector<T> snapshot(const TagLib::List<T>& list) {
   return std::vector<T>(list.begin(), list.end());
+}
+
+inline TagLib::String utf8_string(const std::string& text) {
+  return TagLib::String(text, TagLib::String::UTF8);
+}
+
+inline TagLib::ByteVector byte_vector(const std::string& bytes) {
+  return TagLib::ByteVector(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// Empties a tag whose items TagLib keeps in a map by name (APE, MP4). `items` is a copy of that
+// map: each removal edits the tag's own.
+template <typename TagLibTag, typename ItemMap>
+void remove_every_item(TagLibTag& tag, const ItemMap items) {
+  for (const auto& item : items) tag.removeItem(item.first);
 }
 
 std::unique_ptr<WritableTag> make_id3v2_writer(TagLib::ID3v2::Tag& tag);

@@ -1,24 +1,8 @@
+#include "tags/native_keys.h"
 #include "tags/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
-
-// Field names as TagLib keeps them: upper case, whatever case the file used.
-const char* field_name(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "TITLE";
-    case ItemKey::track_artist:
-      return "ARTIST";
-    case ItemKey::album_title:
-      return "ALBUM";
-    case ItemKey::genre:
-      return "GENRE";
-    case ItemKey::comment:
-      return "COMMENT";
-  }
-  return "";
-}
 
 Picture to_picture(const TagLib::FLAC::Picture& source) {
   Picture picture;
@@ -39,7 +23,7 @@ class VorbisTag final : public Tag {
 
   std::optional<std::string> first_text(ItemKey key) const override {
     const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
-    const auto found = fields.find(field_name(key));
+    const auto found = fields.find(native_item_names(key).vorbis_field);
     if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
     return utf8_text(found->second.front());
   }

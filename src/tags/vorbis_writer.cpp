@@ -1,36 +1,23 @@
 #include <flacpicture.h>
 
+#include "tags/native_keys.h"
 #include "tags/tag_writers.h"
 
 namespace quillmoor {
 namespace {
-
-const char* field_name(ItemKey key) {
-  switch (key) {
-    case ItemKey::track_title:
-      return "TITLE";
-    case ItemKey::track_artist:
-      return "ARTIST";
-    case ItemKey::album_title:
-      return "ALBUM";
-    case ItemKey::genre:
-      return "GENRE";
-    case ItemKey::comment:
-      return "COMMENT";
-  }
-  return "COMMENT";
-}
 
 class VorbisWriter final : public WritableTag {
  public:
   VorbisWriter(TagLib::Ogg::XiphComment& comment, TagLib::FLAC::File* flac)
       : comment_(comment), flac_(flac) {}
 
-  void remove_items(ItemKey key) override { comment_.removeFields(field_name(key)); }
+  void remove_items(ItemKey key) override {
+    comment_.removeFields(native_item_names(key).vorbis_field);
+  }
 
   // TagLib's comment cannot hold an empty value: an empty text leaves the field removed.
   void insert_text(ItemKey key, const std::string& text) override {
-    comment_.addField(field_name(key), TagLib::String(text, TagLib::String::UTF8), false);
+    comment_.addField(native_item_names(key).vorbis_field, utf8_string(text), false);
   }
 
   void remove_pictures(const std::function<bool(std::uint32_t)>& matches) override {
@@ -48,10 +35,9 @@ class VorbisWriter final : public WritableTag {
   void add_picture(const Picture& source) override {
     auto* picture = new TagLib::FLAC::Picture;
     picture->setType(static_cast<TagLib::FLAC::Picture::Type>(source.picture_type));
-    picture->setMimeType(TagLib::String(source.mime_text, TagLib::String::UTF8));
-    picture->setDescription(TagLib::String(source.description, TagLib::String::UTF8));
-    picture->setData(
-        TagLib::ByteVector(source.data.data(), static_cast<unsigned>(source.data.size())));
+    picture->setMimeType(utf8_string(source.mime_text));
+    picture->setDescription(utf8_string(source.description));
+    picture->setData(byte_vector(source.data));
     if (flac_) {
       flac_->addPicture(picture);
     } else {

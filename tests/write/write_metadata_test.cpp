@@ -322,8 +322,7 @@ TEST(WriteMetadata, RefusesAnMp4WithAnImpossibleOffsetTable) {
 
 // The tag pictures each cover path keeps (the checked construction replaces the standard types
 // but 17; the unchecked fallback only the front cover), and the conversions, as our reader sees
-// them. (MP4 covers carry no type: writing treats them as type 0, our reader reports them as
-// front covers.)
+// them. (MP4 covers carry no type: writing and reading both treat them as type 0.)
 TEST(WriteMetadata, CoverRulesThroughTheMethod) {
   struct Case {
     const char* fixture;
@@ -338,9 +337,9 @@ TEST(WriteMetadata, CoverRulesThroughTheMethod) {
            {"tagged.mp3", "c.svg", "c.svg", {4, 17, 30, 3}, "<svg", MimeKind::other},
            {"tagged.flac", "opaque.webp", "c.webp", {17, 30, 3}, "\xff\xd8\xff", MimeKind::jpeg},
            {"tagged.ogg", "tiny.png", "t.png", {4, 17, 30, 3}, "\x89PNG", MimeKind::png},
-           {"tagged.m4a", "cover.gif", "c.gif", {3}, "GIF8", MimeKind::gif},
-           {"tagged.m4a", "cover.bmp", "c.bmp", {3}, "BM", MimeKind::bmp},
-           {"tagged.m4a", "c.svg", "c.svg", {3, 3}, "<svg", MimeKind::none}}) {
+           {"tagged.m4a", "cover.gif", "c.gif", {0}, "GIF8", MimeKind::gif},
+           {"tagged.m4a", "cover.bmp", "c.bmp", {0}, "BM", MimeKind::bmp},
+           {"tagged.m4a", "c.svg", "c.svg", {0, 0}, "<svg", MimeKind::none}}) {
     Workspace work;
     const fs::path file = work.copy(c.fixture);
     const fs::path cover = work.copy(c.cover, c.cover_name);

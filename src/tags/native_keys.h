@@ -1,0 +1,40 @@
+// Internal to src/tags: the native names under which each tag format stores the tag model's text
+// items and pictures. The one table that both the readers and the writers use, so that what we
+// write is what we read back. Constant data; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tags/tag_model.h"
+
+namespace quillmoor {
+
+// The standard field of each format for one item key. Vorbis field names are upper case, as
+// TagLib keeps them whatever case the file used; APE keys are in the case they are written in,
+// and TagLib looks them up in upper case; MP4 names hold the copyright sign as one Latin-1
+// character, as TagLib keeps them.
+struct NativeItemNames {
+  const char* id3v2_frame;
+  const char* vorbis_field;
+  const char* mp4_atom;
+  const char* ape_item;
+};
+
+const NativeItemNames& native_item_names(ItemKey key);
+
+// MP4 keeps its pictures in one cover item, and a cover carries no picture type: every cover
+// counts as this type, when it is read and when pictures are removed by type.
+inline constexpr const char* kMp4CoverItem = "covr";
+inline constexpr std::uint32_t kMp4CoverPictureType = kPictureTypeOther;
+
+// APE stores each picture as a binary item keyed by its type ("Cover Art (Front)" for 3), one
+// per type 0 to 20; other types have no key (null).
+inline constexpr std::uint32_t kApePictureTypeCount = 21;
+const char* ape_picture_key(std::uint32_t picture_type);
+
+// The type an APE picture key names, ignoring ASCII letter case; type 0 for a key outside the
+// table.
+std::uint32_t ape_picture_type(std::string_view key);
+
+}  // namespace quillmoor
