@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "tags/tag_editor.h"
 #include "tags/tag_file.h"
 #include "test_support.h"
-#include "write_fixtures.h"
 #include "write_test_support.h"
 
 namespace quillmoor {
