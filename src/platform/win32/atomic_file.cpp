@@ -4,7 +4,8 @@
 #include <atomic>
 
 #include "platform/path_rules.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/os_error.h"
+#include "platform/win32/utf16_path.h"
 
 namespace quillmoor {
 namespace {
@@ -48,7 +49,7 @@ struct ReplacementFile::Handle {
 Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
   using Result = Outcome<ReplacementFile>;
   if (has_nul(target)) return Result::failure("the path contains a NUL character");
-  const DWORD attributes = GetFileAttributesW(to_wide(target).c_str());
+  const DWORD attributes = GetFileAttributesW(win32_path_or_empty(target).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Result::failure(os_error_text(GetLastError()));
   // A read-only file stays as it is, although the folder would let us replace it.
   if (attributes & FILE_ATTRIBUTE_READONLY)
@@ -61,8 +62,9 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
         windows_join(folder, "." + name + ".quillmoor-" + std::to_string(GetCurrentProcessId()) +
                                  "-" + std::to_string(counter++) + ".tmp");
     auto handle = std::make_unique<Handle>();
-    handle->file = CreateFileW(to_wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle->file =
+        CreateFileW(win32_path_or_empty(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file != INVALID_HANDLE_VALUE) {
       return Result::success(ReplacementFile(std::move(handle), std::string(target), temporary));
     }
@@ -82,7 +84,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&&) noexcept = defaul
 ReplacementFile::~ReplacementFile() {
   if (!handle_ || handle_->committed) return;
   handle_.reset();
-  DeleteFileW(to_wide(temporary_path_).c_str());
+  DeleteFileW(win32_path_or_empty(temporary_path_).c_str());
 }
 
 Status ReplacementFile::write(const char* data, std::size_t length) {
@@ -106,8 +108,8 @@ Status ReplacementFile::finish() {
 }
 
 Status ReplacementFile::commit() {
-  const std::wstring target = to_wide(target_);
-  const std::wstring temporary = to_wide(temporary_path_);
+  const std::wstring target = win32_path_or_empty(target_);
+  const std::wstring temporary = win32_path_or_empty(temporary_path_);
   // ReplaceFileW keeps the original's attributes, security and creation time; where it cannot
   // work (some file systems), a write-through move replaces the file just as atomically.
   if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -123,8 +125,8 @@ Status ReplacementFile::commit() {
 Status overwrite_in_place(std::string_view path, std::uint64_t expected_size,
                           const std::vector<Overwrite>& changes) {
   if (has_nul(path)) return Status::failure("the path contains a NUL character");
-  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(win32_path_or_empty(path).c_str(), GENERIC_WRITE, kShareAll,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   Status status = Status::success();
   LARGE_INTEGER size;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/os_error.h"
+#include "platform/win32/utf16_path.h"
 
 namespace quillmoor {
 
@@ -25,8 +26,8 @@ struct ReadOnlyFile::Handle {
 Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
   if (has_nul(path)) return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   auto handle = std::make_unique<Handle>();
-  handle->file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle->file = CreateFileW(win32_path_or_empty(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle->file == INVALID_HANDLE_VALUE) {
     return Outcome<ReadOnlyFile>::failure(os_error_text(GetLastError()));
   }

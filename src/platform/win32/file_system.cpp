@@ -4,22 +4,12 @@
 
 #include <string>
 
+#include "platform/win32/utf16_path.h"
+
 namespace quillmoor {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The UTF-16 form of `path`; none when a NUL inside it would cut it short or it is not UTF-8.
-std::optional<std::wstring> wide_path(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return std::nullopt;
-  if (path.empty()) return std::wstring();
-  const int size = static_cast<int>(path.size());
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), n);
-  return wide;
-}
 
 // A handle that follows links to what they name, opened only to query it.
 HANDLE open_for_query(const std::wstring& path) {
@@ -40,12 +30,12 @@ bool write_all(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 std::filesystem::path os_path(std::string_view path) {
-  auto wide = wide_path(path);
+  auto wide = win32_path(path);
   return wide ? std::filesystem::path(std::move(*wide)) : std::filesystem::path();
 }
 
 bool entry_exists(std::string_view path) {
-  const auto wide = wide_path(path);
+  const auto wide = win32_path(path);
   if (!wide || wide->empty()) return false;
   const HANDLE handle = open_for_query(*wide);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -54,7 +44,7 @@ bool entry_exists(std::string_view path) {
 }
 
 std::optional<std::uint64_t> file_size(std::string_view path) {
-  const auto wide = wide_path(path);
+  const auto wide = win32_path(path);
   if (!wide || wide->empty()) return std::nullopt;
   const HANDLE handle = open_for_query(*wide);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -66,7 +56,7 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 }
 
 bool write_new_file(std::string_view path, std::string_view bytes) {
-  const auto wide = wide_path(path);
+  const auto wide = win32_path(path);
   if (!wide || wide->empty()) return false;
   const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -79,14 +69,14 @@ bool write_new_file(std::string_view path, std::string_view bytes) {
 }
 
 bool rename_replacing(std::string_view from, std::string_view to) {
-  const auto from_wide = wide_path(from);
-  const auto to_wide = wide_path(to);
+  const auto from_wide = win32_path(from);
+  const auto to_wide = win32_path(to);
   return from_wide && to_wide &&
          MoveFileExW(from_wide->c_str(), to_wide->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool remove_file(std::string_view path) {
-  const auto wide = wide_path(path);
+  const auto wide = win32_path(path);
   return wide && DeleteFileW(wide->c_str()) != 0;
 }
 

@@ -62,4 +62,8 @@ std::optional<std::wstring> win32_path(std::string_view utf8) {
   return L"\\\\?\\" + *full;
 }
 
+std::wstring win32_path_or_empty(std::string_view utf8) {
+  return win32_path(utf8).value_or(std::wstring());
+}
+
 }  // namespace quillmoor

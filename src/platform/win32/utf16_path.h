@@ -19,4 +19,7 @@ std::optional<std::string> utf8_from_utf16(std::wstring_view utf16);
 // that is not valid UTF-8, that holds a NUL character, or that is empty.
 std::optional<std::wstring> win32_path(std::string_view utf8);
 
+// win32_path, or the empty path (which every Win32 call refuses) for text it cannot convert.
+std::wstring win32_path_or_empty(std::string_view utf8);
+
 }  // namespace quillmoor
