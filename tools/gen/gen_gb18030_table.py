@@ -3,7 +3,7 @@
 
 Usage: gen_gb18030_table.py DATA_DIR OUTPUT
   DATA_DIR holds index-gb18030.txt, index-gb18030-ranges.txt and LICENSE as published by
-  the WHATWG (https://encoding.spec.whatwg.org/); OUTPUT is the .inc file to write.
+  the WHATWG with its Encoding Standard; OUTPUT is the .inc file to write.
 
 The build never runs this script: its output is checked in, so a fresh clone builds without
 the data files. Run it again when the indexes change.
