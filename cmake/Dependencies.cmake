@@ -2,6 +2,10 @@
 # packages; on Windows from the static build made by scripts/build-windows-deps.sh, whose prefix
 # the toolchain file puts on the pkg-config and CMake search paths.
 find_package(PkgConfig REQUIRED)
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT EXISTS "${QUILLMOOR_WINDOWS_DEPS}/.complete")
+  message(FATAL_ERROR "No Windows dependency build at ${QUILLMOOR_WINDOWS_DEPS}: "
+                      "run scripts/install-deps-windows.sh (or scripts/build-windows-deps.sh)")
+endif()
 
 function(quillmoor_pkg_dependency name module)
   pkg_check_modules(PC_${name} REQUIRED ${module})

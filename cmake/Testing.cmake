@@ -1,16 +1,23 @@
 include(GoogleTest)
 
-# quillmoor_add_test(NAME SOURCES... [LIBS ...]): one GoogleTest executable. On Linux each test
-# case becomes its own ctest entry; under Wine a start costs seconds, so there the executable is
-# one entry.
+# quillmoor_add_test(NAME SOURCES... [LIBS ...] [FIXTURE name]): one GoogleTest executable. On
+# Linux each test case becomes its own ctest entry; under Wine a start costs seconds, so there the
+# executable is one entry. FIXTURE names a ctest fixture (such as audio_fixtures) the tests need.
 function(quillmoor_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUILLMOOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+  set(properties)
+  if(ARG_FIXTURE)
+    set(properties PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    if(ARG_FIXTURE)
+      set_tests_properties(${name} ${properties})
+    endif()
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${properties})
   endif()
 endfunction()

@@ -32,4 +32,11 @@ trap 'rm -rf "$corpus"' EXIT
 build/linux-asan/bin/fuzz_plugin_invoke -max_total_time="$fuzz_seconds" -max_len=4096 \
   -print_final_stats=1 "$corpus" fuzz/corpus/plugin_invoke
 
+step "fuzz: tag reader for ${fuzz_seconds}s, seeded with the audio fixtures"
+tag_corpus=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tag_corpus"' EXIT
+fixtures=build/linux-asan/fixtures/audio
+build/linux-asan/bin/fuzz_tag_file -max_total_time="$fuzz_seconds" -max_len=65536 \
+  -print_final_stats=1 "$tag_corpus" "$fixtures" "$fixtures/rules" "$fixtures/pictures"
+
 step "all tests passed"

@@ -21,13 +21,21 @@ if [ ! -f "$sample" ]; then
     "$sample"
 fi
 
-host=build/linux/bin/quillmoor-host
-run() {
-  printf '\n$ quillmoor-host %s %s\n' "$1" "$2"
-  "$host" --pretty "$1" "$2" || true
-}
-params_for() { python3 -c 'import json,sys; print(json.dumps(ensure_ascii=False, obj=dict(file_path=sys.argv[1], **json.loads(sys.argv[2]))))' "$sample" "$1"; }
-
-run detect "$(params_for '{}')"
-run extract_metadata "$(params_for '{"extract_cover":true}')"
-run get_stream_url "$(params_for '{"transcode":"mp3","seek":"1.5"}')"
+# One batch, so the ffmpeg that configure names is still known to get_stream_url.
+requests=build/sample/requests.jsonl
+python3 - "$sample" "$(command -v ffmpeg)" > "$requests" <<'PY'
+import json, sys
+sample, ffmpeg = sys.argv[1:]
+for method, params in [
+    ("configure", {"ffmpeg_path": ffmpeg}),
+    ("detect", {"file_path": sample}),
+    ("extract_metadata", {"file_path": sample, "extract_cover": True}),
+    ("get_stream_url", {"file_path": sample, "transcode": "mp3", "seek": "1.5"}),
+]:
+    print(json.dumps({"method": method, "params": params}, ensure_ascii=False))
+PY
+echo "Requests ($requests):"
+cat "$requests"
+echo
+echo "Results:"
+build/linux/bin/quillmoor-host --pretty --batch "$requests"

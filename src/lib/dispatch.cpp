@@ -4,9 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "extract/extract_metadata.h"
 #include "lib/detect.h"
 #include "lib/state_methods.h"
 #include "tools/stream_url.h"
+#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -24,6 +26,8 @@ constexpr std::array kMethods = {
     Method{"garbage_collect", handle_garbage_collect},
     Method{"get_decryption_plan", handle_get_decryption_plan},
     Method{"get_metadata_read_size", handle_get_metadata_read_size},
+    Method{"extract_metadata", handle_extract_metadata},
+    Method{"write_metadata", handle_write_metadata},
 };
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST(Settings, ConfigureStoresEvenTheEmptyText) {
 // Readers never see a value no writer wrote, and the cells come up once however many threads race.
 TEST(Settings, ConcurrentCallsStayConsistent) {
   const std::vector<std::string> paths = {"C:\\one", "D:\\two\\three", "/four"};
+  call_plugin("initialize", Json{{"plugin_path", paths[0]}});
+  call_plugin("configure", Json{{"ffmpeg_path", paths[0]}});
   std::atomic<bool> inconsistent = false;
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {

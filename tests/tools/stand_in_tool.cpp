@@ -8,11 +8,23 @@
 //   --relay COMMAND...    run COMMAND sharing this process's three streams; exit with its code,
 //                         or 99 when it could not start
 //   --fds                 print the open descriptor numbers as a JSON array (null where unknown)
+//
+// A copy that finds a script beside itself, named as its own file plus ".json" (ffprobe.json for
+// a copy named ffprobe), plays a tool whose arguments are fixed by its caller instead: it appends
+// its arguments as one JSON array line to its own file name plus ".log", writes the script's
+// "stdout" and "stderr" texts, writes its "output" text into the file named by the last
+// argument, and exits with its "exit" code (0 when absent).
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "json/json.h"
+#include "json/json_reader.h"
+#include "platform/executable.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "tool_test_platform.h"
 
@@ -41,12 +53,43 @@ std::size_t count_standard_input() {
   return total;
 }
 
+// The program's own path and the script beside it, if there is one.
+struct Script {
+  std::string program;
+  Json steps;
+};
+
+std::optional<Script> script_beside_this_program() {
+  const auto program = quillmoor::host_executable_path();
+  if (!program) return std::nullopt;
+  std::ifstream file(quillmoor::os_path(*program + ".json"), std::ios::binary);
+  if (!file) return std::nullopt;
+  auto steps = quillmoor::read_json(std::string(std::istreambuf_iterator<char>(file), {}));
+  if (!steps || !steps->is_object()) return std::nullopt;
+  return Script{*program, std::move(*steps)};
+}
+
+int play(const Script& script, const std::vector<std::string>& args) {
+  std::ofstream(quillmoor::os_path(script.program + ".log"), std::ios::binary | std::ios::app)
+      << Json(args).dump() << "\n";
+  const std::string out = script.steps.value("stdout", "");
+  const std::string err = script.steps.value("stderr", "");
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  if (script.steps.contains("output") && !args.empty()) {
+    std::ofstream(quillmoor::os_path(args.back()), std::ios::binary)
+        << script.steps.value("output", "");
+  }
+  return script.steps.value("exit", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace testing = quillmoor::testing;
   testing::use_binary_streams();
   const std::vector<std::string> args = testing::received_arguments(argc, argv);
+  if (const auto script = script_beside_this_program()) return play(*script, args);
   const std::string mode = args.empty() ? "" : args[0];
   if (mode == "--exit" && args.size() >= 2) {
     print_line(Json(std::vector<std::string>(args.begin() + 2, args.end())));

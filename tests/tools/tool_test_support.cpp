@@ -20,6 +20,25 @@ std::string stand_in_tool() {
   return join_path(parent_folder(*executable).value_or(""), executable_file_name("stand_in_tool"));
 }
 
+std::string install_stand_in(const std::filesystem::path& folder, std::string_view base_name,
+                             const Json& script) {
+  std::filesystem::create_directories(folder);
+  const auto copy = folder / utf8_path(executable_file_name(base_name));
+  std::filesystem::copy_file(utf8_path(stand_in_tool()), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string program = path_text(copy);
+  write_file_bytes(utf8_path(program + ".json"), script.dump());
+  std::filesystem::remove(utf8_path(program + ".log"));
+  return program;
+}
+
+std::vector<Json> stand_in_calls(const std::string& program) {
+  std::vector<Json> calls;
+  std::ifstream log(utf8_path(program + ".log"), std::ios::binary);
+  for (std::string line; std::getline(log, line);) calls.push_back(Json::parse(line));
+  return calls;
+}
+
 void reset_settings() {
   {
     std::lock_guard lock(configured_ffmpeg_path().lock);

@@ -15,6 +15,14 @@ namespace quillmoor::testing {
 // The stand-in tool built next to the test executables.
 std::string stand_in_tool();
 
+// A copy of the stand-in in `folder`, as the executable of `base_name` ("ffprobe"), that plays
+// `script` (see stand_in_tool.cpp) whatever its arguments. Returns the copy's path.
+std::string install_stand_in(const std::filesystem::path& folder, std::string_view base_name,
+                             const Json& script);
+
+// The argument lists that the scripted copy at `program` received, one per run, in order.
+std::vector<Json> stand_in_calls(const std::string& program);
+
 // Empties both settings, which the plugin itself never does, so each test starts as a freshly
 // loaded library would.
 void reset_settings();

@@ -1,0 +1,81 @@
+#include "extract/extract_metadata.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "extract/cover_files.h"
+#include "extract/description.h"
+#include "extract/probe_metadata.h"
+#include "extract/text_encoding.h"
+#include "lib/params.h"
+#include "platform/path_rules.h"
+#include "tags/tag_file.h"
+#include "text/unicode_case.h"
+
+namespace quillmoor {
+namespace {
+
+std::string format_of(std::string_view path) {
+  const auto extension = name_extension(last_component(path));
+  return extension ? unicode_lower(*extension) : std::string();
+}
+
+// The tag pass: the playing time, whether or not there is a tag, then the primary tag's fields.
+void read_tag_fields(const TagFile& file, Json& metadata) {
+  metadata["duration"] = file.duration();
+  const Tag* tag = file.primary_tag();
+  if (!tag) return;
+  constexpr std::pair<ItemKey, const char*> kFields[] = {
+      {ItemKey::track_title, "title"},
+      {ItemKey::track_artist, "artist"},
+      {ItemKey::album_title, "album"},
+      {ItemKey::genre, "genre"},
+  };
+  for (const auto& [key, name] : kFields) {
+    if (auto text = tag->first_text(key)) metadata[name] = fix_text_encoding(*text);
+  }
+  if (auto comment = tag->first_text(ItemKey::comment)) {
+    std::string repaired = fix_text_encoding(*comment);
+    metadata["comment"] = repaired;
+    metadata["description"] = std::move(repaired);
+  }
+}
+
+// The tag-picture pass: the primary tag's first picture, whatever its picture type.
+bool cover_from_first_picture(std::string_view path, const TagFile& file, Json& metadata) {
+  const Tag* tag = file.primary_tag();
+  if (!tag) return false;
+  const std::vector<Picture> pictures = tag->pictures();
+  return !pictures.empty() && cover_from_tag_picture(path, pictures.front(), metadata);
+}
+
+}  // namespace
+
+MethodResult handle_extract_metadata(Json params) {
+  const std::string* path = find_string_param(params, "file_path");
+  if (!path) return MethodResult::failure("Missing file_path");
+  const Json* cover_flag = find_param(params, "extract_cover");
+  const bool extract_cover = !(cover_flag && cover_flag->is_boolean()) || cover_flag->get<bool>();
+
+  Json metadata = Json::object();
+  metadata["format"] = format_of(*path);
+  metadata["duration"] = 0.0;
+
+  // One parse serves both the tag pass and the tag-picture pass.
+  const auto file = TagFile::open(*path);
+  if (file) read_tag_fields(*file, metadata);
+  const bool cover_found =
+      extract_cover && file && cover_from_first_picture(*path, *file, metadata);
+
+  // ffprobe fills what the tags left open; with a title and a cover there is nothing it could add.
+  if (!(metadata.contains("title") && cover_found)) {
+    probe_metadata(*path, metadata, extract_cover, cover_found);
+  }
+
+  refine_description(metadata);
+  return MethodResult::success(std::move(metadata));
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,46 @@
+// Reading files by their UTF-8 path text: a read-only handle that shares reading, writing and
+// deletion with other processes. A path holding a NUL character names nothing.
+// Failures carry the operating system's error text. A ReadOnlyFile is used by one thread at a
+// time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/outcome.h"
+
+namespace quillmoor {
+
+class ReadOnlyFile {
+ public:
+  // Fails for anything but a regular file (a folder, a pipe, a device).
+  static Outcome<ReadOnlyFile> open(std::string_view path);
+
+  ReadOnlyFile(ReadOnlyFile&&) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&&) noexcept;
+  ~ReadOnlyFile();
+
+  // The size when the file was opened.
+  std::uint64_t size() const { return size_; }
+
+  // Reads up to `length` bytes at `offset` into `buffer`; fewer only at the end of the file.
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer, std::size_t length) const;
+
+  // The whole file from its start.
+  Outcome<std::string> read_all() const;
+
+  // Releases the handle early; reads fail afterwards.
+  void close();
+
+ private:
+  struct Handle;
+  ReadOnlyFile(std::unique_ptr<Handle> handle, std::uint64_t size);
+
+  std::unique_ptr<Handle> handle_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace quillmoor

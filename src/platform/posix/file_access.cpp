@@ -1,0 +1,64 @@
+#include "platform/file_access.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/posix/os_error.h"
+
+namespace quillmoor {
+
+struct ReadOnlyFile::Handle {
+  int fd = -1;
+  ~Handle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
+  const std::string text(path);
+  if (text.find('\0') != std::string::npos) {
+    return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
+  }
+  auto handle = std::make_unique<Handle>();
+  do {
+    // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
+    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (handle->fd < 0 && errno == EINTR);
+  if (handle->fd < 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
+  struct stat info;
+  if (::fstat(handle->fd, &info) != 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return Outcome<ReadOnlyFile>::failure(os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return Outcome<ReadOnlyFile>::failure("not a regular file");
+  return Outcome<ReadOnlyFile>::success(
+      ReadOnlyFile(std::move(handle), static_cast<std::uint64_t>(info.st_size)));
+}
+
+ReadOnlyFile::ReadOnlyFile(std::unique_ptr<Handle> handle, std::uint64_t size)
+    : handle_(std::move(handle)), size_(size) {}
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&&) noexcept = default;
+ReadOnlyFile::~ReadOnlyFile() = default;
+
+void ReadOnlyFile::close() { handle_.reset(); }
+
+Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
+                                           std::size_t length) const {
+  if (!handle_) return Outcome<std::size_t>::failure(os_error_text(EBADF));
+  std::size_t total = 0;
+  while (total < length) {
+    const ssize_t got =
+        ::pread(handle_->fd, buffer + total, length - total, static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Outcome<std::size_t>::failure(os_error_text(errno));
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return Outcome<std::size_t>::success(total);
+}
+
+}  // namespace quillmoor

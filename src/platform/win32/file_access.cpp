@@ -1,0 +1,74 @@
+#include "platform/file_access.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+struct ReadOnlyFile::Handle {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+};
+
+Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
+  if (has_nul(path)) return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
+  auto handle = std::make_unique<Handle>();
+  handle->file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle->file == INVALID_HANDLE_VALUE) {
+    return Outcome<ReadOnlyFile>::failure(os_error_text(GetLastError()));
+  }
+  if (GetFileType(handle->file) != FILE_TYPE_DISK) {
+    return Outcome<ReadOnlyFile>::failure("not a regular file");
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle->file, &size)) {
+    return Outcome<ReadOnlyFile>::failure(os_error_text(GetLastError()));
+  }
+  return Outcome<ReadOnlyFile>::success(
+      ReadOnlyFile(std::move(handle), static_cast<std::uint64_t>(size.QuadPart)));
+}
+
+ReadOnlyFile::ReadOnlyFile(std::unique_ptr<Handle> handle, std::uint64_t size)
+    : handle_(std::move(handle)), size_(size) {}
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&&) noexcept = default;
+ReadOnlyFile::~ReadOnlyFile() = default;
+
+void ReadOnlyFile::close() { handle_.reset(); }
+
+Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
+                                           std::size_t length) const {
+  if (!handle_) return Outcome<std::size_t>::failure(os_error_text(ERROR_INVALID_HANDLE));
+  std::size_t total = 0;
+  while (total < length) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + total;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - total, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle_->file, buffer + total, want, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return Outcome<std::size_t>::failure(os_error_text(error));
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return Outcome<std::size_t>::success(total);
+}
+
+}  // namespace quillmoor

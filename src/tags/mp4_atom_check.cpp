@@ -1,0 +1,119 @@
+#include "tags/mp4_atom_check.h"
+
+#include <tbytevector.h>
+
+#include <array>
+#include <climits>
+#include <string>
+#include <string_view>
+
+namespace quillmoor::tags {
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+// The atoms TagLib descends into, and the children that tell a plain "meta" from a full one.
+constexpr std::array<std::string_view, 11> kContainers = {
+    "moov", "udta", "mdia", "meta", "ilst", "stbl", "minf", "moof", "traf", "trak", "stsd"};
+constexpr std::array<std::string_view, 5> kMetaChildren = {"hdlr", "ilst", "mhdr", "ctry", "lang"};
+
+template <std::size_t N>
+bool is_one_of(const TagLib::ByteVector& name, const std::array<std::string_view, N>& names) {
+  const std::string_view text(name.data(), name.size());
+  for (std::string_view n : names) {
+    if (text == n) return true;
+  }
+  return false;
+}
+
+class AtomWalk {
+ public:
+  explicit AtomWalk(TagLib::IOStream& stream) : stream_(stream), length_(stream.length()) {}
+
+  Status run() {
+    stream_.seek(0);
+    while (status_.ok() && stream_.tell() < length_) {
+      if (atom(0, false) == 0) break;
+    }
+    return status_;
+  }
+
+ private:
+  // Mirrors TagLib's MP4::Atom constructor; returns the atom's length, 0 where TagLib stops.
+  long atom(int depth, bool in_moov) {
+    if (depth > kMaxDepth)
+      return fail("the atoms nest more than " + std::to_string(kMaxDepth) + " deep");
+    const long offset = stream_.tell();
+    const TagLib::ByteVector header = stream_.readBlock(8);
+    if (header.size() != 8) return stop();
+    long long length = header.toUInt();
+    if (length == 0) {
+      length = length_ - offset;
+    } else if (length == 1) {
+      length = stream_.readBlock(8).toLongLong();
+      if (length > LONG_MAX) return stop();
+    }
+    if (length < 8) return stop();
+    const TagLib::ByteVector name = header.mid(4, 4);
+    if (depth == 0 && name == "moov") {
+      in_moov = !seen_moov_;  // TagLib updates the tables of the first moov only
+      seen_moov_ = true;
+    }
+    if (in_moov && (name == "stco" || name == "co64")) {
+      check_table(name == "stco" ? "stco" : "co64", offset, static_cast<long>(length),
+                  name == "stco" ? 4 : 8);
+    }
+    if (!is_one_of(name, kContainers)) {
+      stream_.seek(offset + static_cast<long>(length));
+      return static_cast<long>(length);
+    }
+    if (name == "meta") {
+      const long after = stream_.tell();
+      const bool full_atom = !is_one_of(stream_.readBlock(8).mid(4, 4), kMetaChildren);
+      stream_.seek(after + (full_atom ? 4 : 0));
+    } else if (name == "stsd") {
+      stream_.seek(8, TagLib::IOStream::Current);
+    }
+    while (status_.ok() && stream_.tell() < offset + length) {
+      if (atom(depth + 1, in_moov) == 0) break;
+    }
+    return static_cast<long>(length);
+  }
+
+  void check_table(const char* name, long offset, long length, long entry_size) {
+    const std::string where =
+        std::string("the ") + name + " table at byte " + std::to_string(offset);
+    if (length < 16 || offset > length_ - length) {
+      fail(where + " does not fit in the file");
+      return;
+    }
+    const long resume = stream_.tell();
+    stream_.seek(offset + 12);
+    const unsigned int count = stream_.readBlock(4).toUInt();
+    stream_.seek(resume);
+    if (count > static_cast<unsigned long>((length - 16) / entry_size)) {
+      fail(where + " claims " + std::to_string(count) + " entries, more than its atom holds");
+    }
+  }
+
+  long stop() {
+    stream_.seek(0, TagLib::IOStream::End);
+    return 0;
+  }
+
+  long fail(std::string reason) {
+    if (status_.ok()) status_ = Status::failure(std::move(reason));
+    return 0;
+  }
+
+  TagLib::IOStream& stream_;
+  const long length_;
+  bool seen_moov_ = false;
+  Status status_ = Status::success();
+};
+
+}  // namespace
+
+Status check_mp4_atoms(TagLib::IOStream& stream) { return AtomWalk(stream).run(); }
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,29 @@
+// One tag of a parsed file, seen through the tag model: text items under format-independent
+// keys, and embedded pictures. A Tag belongs to the TagFile that produced it and lives as long as
+// that file; like the file it is used by one thread at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tags/tag_model.h"
+
+namespace quillmoor {
+
+class Tag {
+ public:
+  virtual ~Tag() = default;
+
+  virtual TagType type() const = 0;
+
+  // The text (UTF-8) of the first item the tag holds under the key's native field name, exactly
+  // as stored (no genre-number lookup, no joining of several values, no fallback to another
+  // field). None when there is no such item or its value is not text.
+  virtual std::optional<std::string> first_text(ItemKey key) const = 0;
+
+  // The embedded pictures in tag order.
+  virtual std::vector<Picture> pictures() const = 0;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,351 @@
+#include "tags/tag_editor.h"
+
+#include <aifffile.h>
+#include <apefile.h>
+#include <flacfile.h>
+#include <id3v2framefactory.h>
+#include <mp4file.h>
+#include <mpcfile.h>
+#include <mpegfile.h>
+#include <opusfile.h>
+#include <speexfile.h>
+#include <vorbisfile.h>
+#include <wavfile.h>
+#include <wavpackfile.h>
+
+#include <array>
+#include <map>
+#include <optional>
+
+#include "platform/path_rules.h"
+#include "tags/edit_stream.h"
+#include "tags/mp4_atom_check.h"
+#include "tags/tag_writers.h"
+
+namespace quillmoor {
+namespace {
+
+using tags::EditStream;
+using tags::PieceTable;
+
+constexpr auto kReadStyle = TagLib::AudioProperties::Average;
+
+const char* container_name(Container container) {
+  switch (container) {
+    case Container::mpeg:
+      return "MPEG audio";
+    case Container::aac:
+      return "AAC (ADTS)";
+    case Container::wav:
+      return "WAV";
+    case Container::aiff:
+      return "AIFF";
+    case Container::mp4:
+      return "MP4";
+    case Container::flac:
+      return "FLAC";
+    case Container::ogg_vorbis:
+      return "Ogg Vorbis";
+    case Container::opus:
+      return "Opus";
+    case Container::speex:
+      return "Speex";
+    case Container::ape:
+      return "Monkey's Audio";
+    case Container::musepack:
+      return "Musepack";
+    case Container::wavpack:
+      return "WavPack";
+  }
+  return "audio";
+}
+
+// TagLib reads ADTS frames through its MPEG reader, which also writes the leading ID3v2 tag.
+std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream) {
+  auto* frames = TagLib::ID3v2::FrameFactory::instance();
+  switch (container) {
+    case Container::mpeg:
+    case Container::aac:
+      return std::make_unique<TagLib::MPEG::File>(&stream, frames, true, kReadStyle);
+    case Container::wav:
+      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle);
+    case Container::aiff:
+      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle);
+    case Container::mp4:
+      return std::make_unique<TagLib::MP4::File>(&stream, true, kReadStyle);
+    case Container::flac:
+      return std::make_unique<TagLib::FLAC::File>(&stream, frames, true, kReadStyle);
+    case Container::ogg_vorbis:
+      return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, true, kReadStyle);
+    case Container::opus:
+      return std::make_unique<TagLib::Ogg::Opus::File>(&stream, true, kReadStyle);
+    case Container::speex:
+      return std::make_unique<TagLib::Ogg::Speex::File>(&stream, true, kReadStyle);
+    case Container::ape:
+      return std::make_unique<TagLib::APE::File>(&stream, true, kReadStyle);
+    case Container::musepack:
+      return std::make_unique<TagLib::MPC::File>(&stream, true, kReadStyle);
+    case Container::wavpack:
+      return std::make_unique<TagLib::WavPack::File>(&stream, true, kReadStyle);
+  }
+  return nullptr;
+}
+
+// What must stay the same across a save: the audio as the container describes it.
+struct AudioShape {
+  bool present = false;
+  int length_ms = 0;
+  int sample_rate = 0;
+  int channels = 0;
+
+  bool operator==(const AudioShape&) const = default;
+
+  std::string text() const {
+    if (!present) return "no audio properties";
+    return std::to_string(length_ms) + " ms, " + std::to_string(sample_rate) + " Hz, " +
+           std::to_string(channels) + " channels";
+  }
+};
+
+AudioShape shape_of(const TagLib::File& file) {
+  const TagLib::AudioProperties* properties = file.audioProperties();
+  if (!properties) return {};
+  return {true, properties->lengthInMilliseconds(), properties->sampleRate(),
+          properties->channels()};
+}
+
+// Parses `stream` as `container`; failures say why.
+Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
+                                                     TagLib::IOStream& stream) {
+  using Result = Outcome<std::unique_ptr<TagLib::File>>;
+  if (container == Container::mp4) {
+    const Status atoms = tags::check_mp4_atoms(stream);
+    if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
+  }
+  auto file = parse(container, stream);
+  if (!file || !file->isValid()) {
+    return Result::failure(std::string("the content is not valid ") + container_name(container) +
+                           " data");
+  }
+  return Result::success(std::move(file));
+}
+
+// Damage in a tag that TagLib's lenient parser would carry into the save: an ID3v2 tag that
+// claims more bytes than the file has.
+std::optional<std::string> tag_damage(TagLib::File& file) {
+  TagLib::ID3v2::Tag* id3v2 = nullptr;
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file); mpeg && mpeg->hasID3v2Tag()) {
+    id3v2 = mpeg->ID3v2Tag();
+  }
+  if (!id3v2) return std::nullopt;
+  const long long claimed = id3v2->header()->completeTagSize();
+  if (claimed <= file.length()) return std::nullopt;
+  return "damaged ID3v2 tag: it claims " + std::to_string(claimed) + " bytes in a file of " +
+         std::to_string(file.length());
+}
+
+class TagLibEditableFile final : public EditableFile {
+ public:
+  TagLibEditableFile(std::optional<Container> container, std::unique_ptr<PieceTable> table)
+      : container_(container), table_(std::move(table)), stream_(*table_, true) {}
+
+  Status read(ReadMode mode) override {
+    if (!container_) {
+      const auto extension = name_extension(last_component(table_->path()));
+      return Status::failure(
+          extension
+              ? "no supported audio container has the extension \"" + std::string(*extension) + "\""
+              : std::string("the file name has no extension naming an audio container"));
+    }
+    auto file = parse_checked(*container_, stream_);
+    if (!file.ok()) return Status::failure(file.error());
+    file_ = std::move(file.value());
+    if (mode == ReadMode::relaxed) {
+      if (auto damage = tag_damage(*file_)) {
+        file_.reset();
+        return Status::failure(*damage);
+      }
+    }
+    tags_cleared_ = mode == ReadMode::without_tags;
+    original_shape_ = shape_of(*file_);
+    return Status::success();
+  }
+
+  WritableTag* find_tag(TagType type) override {
+    if (!file_) return nullptr;
+    if (auto found = writers_.find(type); found != writers_.end()) return found->second.get();
+    if (tags_cleared_ || !holds(type)) return nullptr;
+    return adopt(type);
+  }
+
+  void insert_tag(TagType type) override {
+    if (!file_ || !can_hold(type)) return;
+    WritableTag* tag = adopt(type);
+    if (tag) tag->clear();
+  }
+
+  Status save() override {
+    if (!file_) return Status::failure("the file was not read");
+    if (!write_tags()) {
+      return Status::failure(table_->fault().value_or("the tag library could not write the file"));
+    }
+    file_.reset();  // TagLib's view of the content ends here; the table holds the result
+    const Container container = *container_;
+    const AudioShape before = original_shape_;
+    return table_->commit([container, before](TagLib::IOStream& edited) {
+      auto file = parse_checked(container, edited);
+      if (!file.ok()) return Status::failure("the new version does not read back: " + file.error());
+      const AudioShape after = shape_of(*file.value());
+      if (after != before) {
+        return Status::failure("the new version's audio (" + after.text() +
+                               ") differs from the old (" + before.text() + ")");
+      }
+      return Status::success();
+    });
+  }
+
+ private:
+  // Whether the parsed file holds a tag of that type.
+  bool holds(TagType type) const {
+    TagLib::File* file = file_.get();
+    switch (type) {
+      case TagType::id3v2:
+        if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) return f->hasID3v2Tag();
+        if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) return f->hasID3v2Tag();
+        if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->hasID3v2Tag();
+        return false;
+      case TagType::vorbis_comments:
+        if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+          return f->hasXiphComment() || !f->pictureList().isEmpty();
+        }
+        return dynamic_cast<TagLib::Ogg::File*>(file) != nullptr;
+      case TagType::mp4_ilst:
+        if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) return f->hasMP4Tag();
+        return false;
+      case TagType::ape:
+        if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) return f->hasAPETag();
+        if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) return f->hasAPETag();
+        if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) return f->hasAPETag();
+        if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) return f->hasAPETag();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  // Which of the edited tag types each container can hold and TagLib can write.
+  bool can_hold(TagType type) const {
+    switch (*container_) {
+      case Container::mpeg:
+      case Container::aac:
+        return type == TagType::id3v2 || type == TagType::ape;
+      case Container::wav:
+      case Container::aiff:
+        return type == TagType::id3v2;
+      case Container::mp4:
+        return type == TagType::mp4_ilst;
+      case Container::flac:
+        return type == TagType::vorbis_comments || type == TagType::id3v2;
+      case Container::ogg_vorbis:
+      case Container::opus:
+      case Container::speex:
+        return type == TagType::vorbis_comments;
+      case Container::ape:
+      case Container::musepack:
+      case Container::wavpack:
+        return type == TagType::ape;
+    }
+    return false;
+  }
+
+  // The writer for the file's tag of that type, creating the tag in TagLib where it is missing.
+  WritableTag* adopt(TagType type) {
+    std::unique_ptr<WritableTag> writer;
+    TagLib::File* file = file_.get();
+    if (type == TagType::id3v2) {
+      TagLib::ID3v2::Tag* tag = nullptr;
+      if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) tag = f->ID3v2Tag(true);
+      if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) tag = f->ID3v2Tag();
+      if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) tag = f->tag();
+      if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) tag = f->ID3v2Tag(true);
+      if (tag) writer = make_id3v2_writer(*tag);
+    } else if (type == TagType::vorbis_comments) {
+      if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        writer = make_vorbis_writer(*f->xiphComment(true), f);
+      } else if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file); f && f->tag()) {
+        writer = make_vorbis_writer(*static_cast<TagLib::Ogg::XiphComment*>(f->tag()), nullptr);
+      }
+    } else if (type == TagType::mp4_ilst) {
+      if (auto* f = dynamic_cast<TagLib::MP4::File*>(file); f && f->tag())
+        writer = make_mp4_writer(*f->tag());
+    } else if (type == TagType::ape) {
+      TagLib::APE::Tag* tag = nullptr;
+      if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) tag = f->APETag(true);
+      if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) tag = f->APETag(true);
+      if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) tag = f->APETag(true);
+      if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) tag = f->APETag(true);
+      if (tag) writer = make_ape_writer(*tag);
+    }
+    if (!writer) return nullptr;
+    return (writers_[type] = std::move(writer)).get();
+  }
+
+  // Saves the edited tag types only; TagLib's defaults would also add or strip others.
+  bool write_tags() {
+    TagLib::File* file = file_.get();
+    if (writers_.empty()) return true;
+    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
+      int types = 0;
+      if (writers_.count(TagType::id3v2)) types |= TagLib::MPEG::File::ID3v2;
+      if (writers_.count(TagType::ape)) types |= TagLib::MPEG::File::APE;
+      return f->save(types, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                     TagLib::File::DoNotDuplicate);
+    }
+    if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+      return f->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
+    }
+    if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->save(TagLib::ID3v2::v4);
+    return file->save();
+  }
+
+  std::optional<Container> container_;
+  std::unique_ptr<PieceTable> table_;
+  EditStream stream_;
+  std::unique_ptr<TagLib::File> file_;  // declared after the stream it reads, so destroyed first
+  std::map<TagType, std::unique_ptr<WritableTag>> writers_;
+  bool tags_cleared_ = false;
+  AudioShape original_shape_;
+};
+
+}  // namespace
+
+Outcome<std::unique_ptr<EditableFile>> EditableFile::open(std::string_view path) {
+  using Result = Outcome<std::unique_ptr<EditableFile>>;
+  auto table = PieceTable::open(path);
+  if (!table.ok()) return Result::failure(table.error());
+  const auto extension = name_extension(last_component(path));
+  const auto container = extension ? container_for_extension(*extension) : std::nullopt;
+  return Result::success(std::make_unique<TagLibEditableFile>(container, std::move(table.value())));
+}
+
+std::string_view tag_type_name(TagType type) {
+  switch (type) {
+    case TagType::ape:
+      return "Ape";
+    case TagType::id3v1:
+      return "Id3v1";
+    case TagType::id3v2:
+      return "Id3v2";
+    case TagType::mp4_ilst:
+      return "Mp4Ilst";
+    case TagType::vorbis_comments:
+      return "VorbisComments";
+    case TagType::riff_info:
+      return "RiffInfo";
+    case TagType::aiff_text:
+      return "AiffText";
+  }
+  return "Unknown";
+}
+
+}  // namespace quillmoor

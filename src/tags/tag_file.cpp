@@ -1,0 +1,186 @@
+#include "tags/tag_file.h"
+
+#include <aifffile.h>
+#include <apefile.h>
+#include <flacfile.h>
+#include <mp4file.h>
+#include <mpcfile.h>
+#include <mpegfile.h>
+#include <opusfile.h>
+#include <speexfile.h>
+#include <tfilestream.h>
+#include <vorbisfile.h>
+#include <wavfile.h>
+#include <wavpackfile.h>
+
+#include <limits>
+#include <optional>
+
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
+#include "tags/adts_file.h"
+#include "tags/taglib_adapters.h"
+
+namespace quillmoor {
+namespace {
+
+constexpr auto kReadStyle = TagLib::AudioProperties::Average;
+
+// What one container's reader makes of the stream.
+struct Parsed {
+  std::unique_ptr<TagLib::File> file;
+  double duration = 0;
+  std::unique_ptr<Tag> primary_tag;
+};
+
+double from_samples(unsigned long long frames, int sample_rate) {
+  return sample_rate > 0 ? static_cast<double>(frames) / sample_rate : 0.0;
+}
+
+double from_milliseconds(const TagLib::AudioProperties* properties) {
+  return properties ? properties->lengthInMilliseconds() / 1000.0 : 0.0;
+}
+
+// Formats that record their sample count.
+template <typename Properties>
+double exact_duration(const Properties* properties) {
+  return properties ? from_samples(properties->sampleFrames(), properties->sampleRate()) : 0.0;
+}
+
+// TagLib's readers, opened on a stream with audio properties read.
+template <typename File>
+std::unique_ptr<File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<File>(&stream, true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
+                                              true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
+                                              true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<AdtsFile> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<AdtsFile>(&stream);
+}
+
+// Opens `stream` as a `File` and, when that parses, takes its duration and its primary tag.
+template <typename File, typename Duration, typename PrimaryTag>
+std::optional<Parsed> parse_as(TagLib::IOStream& stream, Duration duration,
+                               PrimaryTag primary_tag) {
+  std::unique_ptr<File> file = open_file<File>(stream);
+  if (!file->isValid()) return std::nullopt;
+  Parsed parsed;
+  parsed.duration = duration(*file);
+  parsed.primary_tag = primary_tag(*file);
+  parsed.file = std::move(file);
+  return parsed;
+}
+
+constexpr auto kMilliseconds = [](auto& file) { return from_milliseconds(file.audioProperties()); };
+constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioProperties()); };
+
+constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
+};
+
+// Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream.
+constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.tag() ? make_vorbis_tag(*file.tag(), {}) : nullptr;
+};
+
+// Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file.
+constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
+  return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
+};
+
+std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
+  using namespace TagLib;
+  switch (container) {
+    case Container::mpeg:
+      return parse_as<MPEG::File>(stream, kMilliseconds, kId3v2Tag);
+    case Container::aac:
+      return parse_as<AdtsFile>(
+          stream, [](AdtsFile& file) { return file.duration(); },
+          [](AdtsFile& file) -> std::unique_ptr<Tag> {
+            return file.id3v2_tag() ? make_id3v2_tag(*file.id3v2_tag()) : nullptr;
+          });
+    case Container::wav:
+      return parse_as<RIFF::WAV::File>(stream, kSampleCount, kId3v2Tag);
+    case Container::aiff:
+      return parse_as<RIFF::AIFF::File>(
+          stream, kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
+            return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
+          });
+    case Container::mp4:
+      return parse_as<MP4::File>(stream, kMilliseconds,
+                                 [](MP4::File& file) -> std::unique_ptr<Tag> {
+                                   return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
+                                 });
+    case Container::flac:
+      // Picture blocks belong to the Vorbis comments even where the comment block is missing.
+      return parse_as<FLAC::File>(stream, kSampleCount,
+                                  [](FLAC::File& file) -> std::unique_ptr<Tag> {
+                                    const List<FLAC::Picture*> pictures = file.pictureList();
+                                    if (!file.hasXiphComment() && pictures.isEmpty())
+                                      return nullptr;
+                                    return make_vorbis_tag(*file.xiphComment(true), pictures);
+                                  });
+    case Container::ogg_vorbis:
+      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment);
+    case Container::opus:
+      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment);
+    case Container::speex:
+      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment);
+    case Container::ape:
+      return parse_as<APE::File>(stream, kSampleCount, kApeTag);
+    case Container::musepack:
+      return parse_as<MPC::File>(stream, kSampleCount, kApeTag);
+    case Container::wavpack:
+      return parse_as<WavPack::File>(stream, kSampleCount, kApeTag);
+  }
+  return std::nullopt;
+}
+
+class TagLibFile final : public TagFile {
+ public:
+  TagLibFile(Container container, std::unique_ptr<TagLib::FileStream> stream, Parsed parsed)
+      : container_(container), stream_(std::move(stream)), parsed_(std::move(parsed)) {}
+
+  Container container() const override { return container_; }
+  double duration() const override { return parsed_.duration; }
+  const Tag* primary_tag() const override { return parsed_.primary_tag.get(); }
+
+ private:
+  Container container_;
+  // Destroyed in reverse: the tag adapter, then the TagLib file, then the stream it reads.
+  std::unique_ptr<TagLib::FileStream> stream_;
+  Parsed parsed_;
+};
+
+}  // namespace
+
+std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
+  const auto extension = name_extension(last_component(path));
+  const auto container = extension ? container_for_extension(*extension) : std::nullopt;
+  if (!container) return nullptr;
+
+  // TagLib 1.x keeps file offsets in a long, which is 32 bits wide on Windows.
+  const auto size = file_size(path);
+  if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return nullptr;
+
+  const std::filesystem::path os_name = os_path(path);
+  auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
+  if (!stream->isOpen()) return nullptr;
+  auto parsed = parse(*container, *stream);
+  if (!parsed) return nullptr;
+  return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,36 @@
+// An audio file parsed by the tag library: its container, its playing time and its tags. The
+// TagFile owns the open file for its whole life, so the one parse serves every read made through
+// it. Not thread-safe: one request uses a TagFile at a time; separate TagFiles are independent.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "tags/tag.h"
+#include "tags/tag_model.h"
+
+namespace quillmoor {
+
+class TagFile {
+ public:
+  // Opens `path` read-only as the container its extension names (never guessed from the content)
+  // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
+  // when the extension is outside the container table, the file cannot be opened, its content
+  // does not parse as that container, or it is too large for the tag library's file offsets
+  // (2 GiB where those are 32 bits wide).
+  static std::unique_ptr<TagFile> open(std::string_view path);
+
+  virtual ~TagFile() = default;
+
+  virtual Container container() const = 0;
+
+  // Seconds, exact from the sample count where the format records one; 0 when unknown.
+  virtual double duration() const = 0;
+
+  // The tag of the container's primary tag type (ID3v2 for MPEG, AAC, WAV and AIFF; the MP4 item
+  // list; Vorbis comments for FLAC, Ogg Vorbis, Opus and Speex; APE for Monkey's Audio, Musepack
+  // and WavPack), or null when the file holds none. Other tags in the file are not offered.
+  virtual const Tag* primary_tag() const = 0;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,37 @@
+// Internal to src/tags: WritableTag over each of TagLib's tag classes that we edit. Each writer
+// points into a tag (and for FLAC the file) that its EditableFile owns and must not outlive it.
+#pragma once
+
+#include <apetag.h>
+#include <flacfile.h>
+#include <id3v2tag.h>
+#include <mp4tag.h>
+#include <xiphcomment.h>
+
+#include <memory>
+#include <vector>
+
+#include "tags/tag_editor.h"
+
+namespace quillmoor {
+
+// The elements of a TagLib list, to iterate while the list is edited. A TagLib list that owns
+// its elements shares that ownership with its copies, so a copy kept across a removal would
+// delete them a second time.
+template <typename T>
+std::vector<T> snapshot(const TagLib::List<T>& list) {
+  return std::vector<T>(list.begin(), list.end());
+}
+
+std::unique_ptr<WritableTag> make_id3v2_writer(TagLib::ID3v2::Tag& tag);
+
+// `flac` is the file whose picture blocks belong to the comment, or null for an Ogg stream,
+// whose pictures live inside the comment.
+std::unique_ptr<WritableTag> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
+                                                TagLib::FLAC::File* flac);
+
+std::unique_ptr<WritableTag> make_mp4_writer(TagLib::MP4::Tag& tag);
+
+std::unique_ptr<WritableTag> make_ape_writer(TagLib::APE::Tag& tag);
+
+}  // namespace quillmoor

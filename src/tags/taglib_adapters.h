@@ -1,0 +1,39 @@
+// Internal to src/tags: the tag model over TagLib's tag classes. Each adapter points into a tag
+// that its TagFile owns and must not outlive it.
+#pragma once
+
+#include <apetag.h>
+#include <flacpicture.h>
+#include <id3v2tag.h>
+#include <mp4tag.h>
+#include <tbytevector.h>
+#include <tfile.h>
+#include <tlist.h>
+#include <tstring.h>
+#include <xiphcomment.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tags/tag.h"
+
+namespace quillmoor {
+
+std::string utf8_text(const TagLib::String& text);
+std::string byte_text(const TagLib::ByteVector& bytes);
+
+std::unique_ptr<Tag> make_id3v2_tag(const TagLib::ID3v2::Tag& tag);
+
+// `block_pictures` are a FLAC file's picture blocks, which come before any picture inside the
+// comment itself; empty for Ogg streams.
+std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
+                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures);
+
+std::unique_ptr<Tag> make_mp4_tag(const TagLib::MP4::Tag& tag);
+
+// `file` is read again for the order of the picture items, which TagLib's key-sorted item map
+// does not keep.
+std::unique_ptr<Tag> make_ape_tag(TagLib::File& file, const TagLib::APE::Tag& tag);
+
+}  // namespace quillmoor

@@ -1,0 +1,69 @@
+#include "tags/taglib_adapters.h"
+
+namespace quillmoor {
+namespace {
+
+// Field names as TagLib keeps them: upper case, whatever case the file used.
+const char* field_name(ItemKey key) {
+  switch (key) {
+    case ItemKey::track_title:
+      return "TITLE";
+    case ItemKey::track_artist:
+      return "ARTIST";
+    case ItemKey::album_title:
+      return "ALBUM";
+    case ItemKey::genre:
+      return "GENRE";
+    case ItemKey::comment:
+      return "COMMENT";
+  }
+  return "";
+}
+
+Picture to_picture(const TagLib::FLAC::Picture& source) {
+  Picture picture;
+  picture.picture_type = static_cast<std::uint32_t>(source.type());
+  picture.mime_text = utf8_text(source.mimeType());
+  picture.mime_kind = mime_kind_from_text(picture.mime_text);
+  picture.description = utf8_text(source.description());
+  picture.data = byte_text(source.data());
+  return picture;
+}
+
+class VorbisTag final : public Tag {
+ public:
+  VorbisTag(TagLib::Ogg::XiphComment& comment, TagLib::List<TagLib::FLAC::Picture*> block_pictures)
+      : comment_(comment), block_pictures_(std::move(block_pictures)) {}
+
+  TagType type() const override { return TagType::vorbis_comments; }
+
+  std::optional<std::string> first_text(ItemKey key) const override {
+    const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
+    const auto found = fields.find(field_name(key));
+    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
+    return utf8_text(found->second.front());
+  }
+
+  std::vector<Picture> pictures() const override {
+    std::vector<Picture> pictures;
+    for (const TagLib::FLAC::Picture* picture : block_pictures_)
+      pictures.push_back(to_picture(*picture));
+    for (const TagLib::FLAC::Picture* picture : comment_.pictureList()) {
+      pictures.push_back(to_picture(*picture));
+    }
+    return pictures;
+  }
+
+ private:
+  TagLib::Ogg::XiphComment& comment_;
+  TagLib::List<TagLib::FLAC::Picture*> block_pictures_;
+};
+
+}  // namespace
+
+std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
+                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures) {
+  return std::make_unique<VorbisTag>(comment, std::move(block_pictures));
+}
+
+}  // namespace quillmoor

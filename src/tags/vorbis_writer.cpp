@@ -1,0 +1,80 @@
+#include <flacpicture.h>
+
+#include "tags/tag_writers.h"
+
+namespace quillmoor {
+namespace {
+
+const char* field_name(ItemKey key) {
+  switch (key) {
+    case ItemKey::track_title:
+      return "TITLE";
+    case ItemKey::track_artist:
+      return "ARTIST";
+    case ItemKey::album_title:
+      return "ALBUM";
+    case ItemKey::genre:
+      return "GENRE";
+    case ItemKey::comment:
+      return "COMMENT";
+  }
+  return "COMMENT";
+}
+
+class VorbisWriter final : public WritableTag {
+ public:
+  VorbisWriter(TagLib::Ogg::XiphComment& comment, TagLib::FLAC::File* flac)
+      : comment_(comment), flac_(flac) {}
+
+  void remove_items(ItemKey key) override { comment_.removeFields(field_name(key)); }
+
+  // TagLib's comment cannot hold an empty value: an empty text leaves the field removed.
+  void insert_text(ItemKey key, const std::string& text) override {
+    comment_.addField(field_name(key), TagLib::String(text, TagLib::String::UTF8), false);
+  }
+
+  void remove_pictures(const std::function<bool(std::uint32_t)>& matches) override {
+    for (TagLib::FLAC::Picture* picture : snapshot(comment_.pictureList())) {
+      if (matches(static_cast<std::uint32_t>(picture->type())))
+        comment_.removePicture(picture, true);
+    }
+    if (!flac_) return;
+    for (TagLib::FLAC::Picture* picture : snapshot(flac_->pictureList())) {
+      if (matches(static_cast<std::uint32_t>(picture->type()))) flac_->removePicture(picture, true);
+    }
+  }
+
+  // FLAC keeps pictures in metadata blocks; Ogg streams in METADATA_BLOCK_PICTURE fields.
+  void add_picture(const Picture& source) override {
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setType(static_cast<TagLib::FLAC::Picture::Type>(source.picture_type));
+    picture->setMimeType(TagLib::String(source.mime_text, TagLib::String::UTF8));
+    picture->setDescription(TagLib::String(source.description, TagLib::String::UTF8));
+    picture->setData(
+        TagLib::ByteVector(source.data.data(), static_cast<unsigned>(source.data.size())));
+    if (flac_) {
+      flac_->addPicture(picture);
+    } else {
+      comment_.addPicture(picture);
+    }
+  }
+
+  void clear() override {
+    comment_.removeAllFields();
+    comment_.removeAllPictures();
+    if (flac_) flac_->removePictures();
+  }
+
+ private:
+  TagLib::Ogg::XiphComment& comment_;
+  TagLib::FLAC::File* flac_;
+};
+
+}  // namespace
+
+std::unique_ptr<WritableTag> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
+                                                TagLib::FLAC::File* flac) {
+  return std::make_unique<VorbisWriter>(comment, flac);
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,88 @@
+// Damaged files: every container's fixture cut short at several points and with bytes flipped.
+// Each request must still succeed with what can be filled, and (under the sanitizers) touch no
+// memory it does not own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio_fixtures.h"
+#include "test_support.h"
+
+namespace quillmoor {
+namespace {
+
+using testing::path_text;
+
+// The cut points: inside the first header bytes, inside tags and audio, and just before the end
+// where trailing tags (ID3v1, APE) sit.
+std::vector<std::size_t> cut_points(std::size_t size) {
+  std::vector<std::size_t> cuts = {0, 1, 3, 4, 10, 32, 64, 200, 1024};
+  for (std::size_t part : {4, 2}) cuts.push_back(size / part);
+  cuts.push_back(size * 3 / 4);
+  for (std::size_t back : {1, 31, 129, 160}) {
+    if (size > back) cuts.push_back(size - back);
+  }
+  std::erase_if(cuts, [&](std::size_t cut) { return cut >= size; });
+  return cuts;
+}
+
+// Flips a few bytes: half the variants near the start and end, where headers and tags are.
+std::vector<std::string> flipped_variants(const std::string& original, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> variants;
+  for (int variant = 0; variant < 24; ++variant) {
+    std::string bytes = original;
+    const std::size_t span =
+        variant % 2 == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), 512);
+    const int flips = 1 + variant % 8;
+    for (int i = 0; i < flips; ++i) {
+      std::size_t at = random() % span;
+      if (variant % 4 == 3) at = bytes.size() - 1 - at;
+      bytes[at] = static_cast<char>(bytes[at] ^ (1u << (random() % 8)));
+    }
+    variants.push_back(std::move(bytes));
+  }
+  return variants;
+}
+
+void expect_success(const std::filesystem::path& path) {
+  const auto result =
+      testing::call_plugin("extract_metadata", Json{{"file_path", path_text(path)}});
+  ASSERT_EQ(result.code, 0) << result.text.value_or("(no result)");
+  const Json metadata = result.json();
+  EXPECT_TRUE(metadata.at("format").is_string());
+  EXPECT_TRUE(metadata.at("duration").is_number_float());
+  if (metadata.contains("cover_url")) {
+    // A cover that is named is there, and whole.
+    EXPECT_GT(std::filesystem::file_size(testing::utf8_path(metadata.at("cover_url"))), 0u);
+  }
+}
+
+TEST(DamagedInput, TruncatedAndBitFlippedFilesStillSucceed) {
+  std::uint32_t seed = 1;
+  for (const Json& entry : testing::fixture_entries()) {
+    const std::string name = entry.at("name");
+    if (name.rfind("tone.", 0) != 0 && name.rfind("pictures/", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    const std::string original = testing::read_file_bytes(testing::fixture_path(name));
+    const auto file_name = testing::fixture_path(name).filename();
+
+    std::vector<std::string> damaged;
+    for (std::size_t cut : cut_points(original.size())) damaged.push_back(original.substr(0, cut));
+    for (auto& variant : flipped_variants(original, seed++)) damaged.push_back(std::move(variant));
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+      SCOPED_TRACE("variant " + std::to_string(i));
+      const testing::TempDir dir;
+      const auto path = dir.path() / file_name;
+      testing::write_file_bytes(path, damaged[i]);
+      expect_success(path);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor

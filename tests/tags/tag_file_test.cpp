@@ -1,0 +1,133 @@
+// Every fixture of the manifest read through TagFile: container choice, primary tag, the text of
+// each field by its native key, pictures in tag order with their MIME kind, and the duration.
+#include "tags/tag_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "audio_fixtures.h"
+#include "test_config.h"
+#include "test_support.h"
+
+namespace quillmoor {
+namespace {
+
+using testing::fixture_entries;
+using testing::fixture_path;
+using testing::path_text;
+
+const std::map<std::string, Container> kContainerNames = {
+    {"mpeg", Container::mpeg},         {"aac", Container::aac},
+    {"wav", Container::wav},           {"aiff", Container::aiff},
+    {"mp4", Container::mp4},           {"flac", Container::flac},
+    {"opus", Container::opus},         {"ogg_vorbis", Container::ogg_vorbis},
+    {"speex", Container::speex},       {"ape", Container::ape},
+    {"musepack", Container::musepack}, {"wavpack", Container::wavpack},
+};
+
+const std::map<std::string, TagType> kPrimaryTags = {
+    {"mpeg", TagType::id3v2},
+    {"aac", TagType::id3v2},
+    {"wav", TagType::id3v2},
+    {"aiff", TagType::id3v2},
+    {"mp4", TagType::mp4_ilst},
+    {"flac", TagType::vorbis_comments},
+    {"opus", TagType::vorbis_comments},
+    {"ogg_vorbis", TagType::vorbis_comments},
+    {"speex", TagType::vorbis_comments},
+    {"ape", TagType::ape},
+    {"musepack", TagType::ape},
+    {"wavpack", TagType::ape},
+};
+
+const std::map<std::string, MimeKind> kKindNames = {
+    {"png", MimeKind::png},   {"jpeg", MimeKind::jpeg}, {"tiff", MimeKind::tiff},
+    {"bmp", MimeKind::bmp},   {"gif", MimeKind::gif},   {"other", MimeKind::other},
+    {"none", MimeKind::none},
+};
+
+constexpr std::pair<ItemKey, const char*> kFields[] = {
+    {ItemKey::track_title, "title"}, {ItemKey::track_artist, "artist"},
+    {ItemKey::album_title, "album"}, {ItemKey::genre, "genre"},
+    {ItemKey::comment, "comment"},
+};
+
+TEST(TagFile, ReadsEveryFixtureAsItsManifestDescribes) {
+  for (const Json& entry : fixture_entries()) {
+    const std::string name = entry.at("name");
+    SCOPED_TRACE(name);
+    const auto file = TagFile::open(path_text(fixture_path(name)));
+    if (!entry.at("opens").get<bool>()) {
+      EXPECT_EQ(file, nullptr);
+      continue;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->container(), kContainerNames.at(entry.at("container")));
+    EXPECT_NEAR(file->duration(), entry.at("duration").get<double>(),
+                entry.at("tolerance").get<double>() + 1e-12);
+
+    const Tag* tag = file->primary_tag();
+    if (!entry.at("tagged").get<bool>()) {
+      EXPECT_EQ(tag, nullptr);
+      continue;
+    }
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->type(), kPrimaryTags.at(entry.at("container")));
+
+    const Json& fields = entry.at("fields");
+    for (const auto& [key, field] : kFields) {
+      SCOPED_TRACE(field);
+      const auto text = tag->first_text(key);
+      if (fields.contains(field)) {
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, fields.at(field).get<std::string>());
+      } else {
+        EXPECT_FALSE(text.has_value()) << *text;
+      }
+    }
+
+    const std::vector<Picture> pictures = tag->pictures();
+    const Json& expected = entry.at("pictures");
+    ASSERT_EQ(pictures.size(), expected.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i));
+      EXPECT_EQ(pictures[i].mime_kind, kKindNames.at(expected[i].at("kind")));
+      EXPECT_EQ(pictures[i].picture_type, expected[i].at("type").get<std::uint32_t>());
+      const std::string image = expected[i].at("file");
+      EXPECT_TRUE(pictures[i].data == testing::read_file_bytes(fixture_path(image))) << image;
+    }
+  }
+}
+
+TEST(TagFile, OpensNothingOutsideTheContainerTable) {
+  const testing::TempDir dir;
+  for (const char* name : {"tone.wma", "tone", ".mp3", "tone.mp3.bak", "missing.mp3"}) {
+    if (std::string(name) != "missing.mp3") testing::copy_fixture("tone.mp3", dir.path(), name);
+    EXPECT_EQ(TagFile::open(path_text(dir.path() / name)), nullptr) << name;
+  }
+  EXPECT_EQ(TagFile::open(path_text(dir.path())), nullptr);
+  EXPECT_EQ(TagFile::open(""), nullptr);
+}
+
+// TagLib 1.x keeps file offsets in a long, 32 bits wide on Windows: there a file of 2 GiB or more
+// is not given to it at all. Elsewhere such a file is read like any other.
+TEST(TagFile, ReadsFilesOf2GiBOrMoreOnlyWhereOffsetsAre64Bits) {
+  const testing::TempDir dir;
+  const auto path = testing::copy_fixture("tone.mp3", dir.path(), "long book.mp3");
+  std::filesystem::resize_file(path, (std::uintmax_t{2} << 30) + 4096);
+  const auto file = TagFile::open(path_text(path));
+  if (testing::kWindowsBuild) {
+    EXPECT_EQ(file, nullptr);
+  } else {
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->primary_tag(), nullptr);
+    EXPECT_EQ(file->primary_tag()->first_text(ItemKey::track_title), "A Tone");
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -1,0 +1,31 @@
+// Helpers of the write_metadata tests: calling the method with its log captured, and reading a
+// file back with independent tools (mutagen, ffprobe, ffmpeg), which are skipped where they
+// cannot run.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+
+namespace quillmoor::testing {
+
+struct WriteOutcome {
+  Json result;  // {"status":"success"} or {"error":...}
+  std::vector<std::string> log;
+};
+
+WriteOutcome write_metadata(const Json& params);
+
+// What tests/write/read_tags.py (mutagen) reads from the file; none where python3 cannot run.
+std::optional<Json> mutagen_tags(const std::filesystem::path& file);
+
+// The MD5 of the decoded audio (ffmpeg -map 0:a -f md5); none where ffmpeg cannot run or decode.
+std::optional<std::string> audio_md5(const std::filesystem::path& file);
+
+// ffprobe's format and audio stream tags merged, keys lower-cased; none where ffprobe cannot run.
+std::optional<Json> ffprobe_tags(const std::filesystem::path& file);
+
+}  // namespace quillmoor::testing
