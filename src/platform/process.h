@@ -1,8 +1,9 @@
 // Child processes started from an argument list, never through a shell. command[0] names the
 // program and is used as given: a relative path is taken from the working directory, and no
 // search path is consulted. Children inherit the host process's environment and working
-// directory, get no creation flags of ours, and receive no handle or descriptor besides their
-// three standard streams, so runs on different threads never hold each other's pipes open.
+// directory and get no creation flags (on Windows only the one that passes the handle list).
+// They receive no handle or descriptor of ours besides their three standard streams, so runs on
+// different threads never hold each other's pipes open.
 // Every function waits for the child's end without a time limit. No lock is taken; any number
 // of threads may run children at once.
 #pragma once

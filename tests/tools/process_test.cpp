@@ -135,6 +135,7 @@ TEST(Process, LongPaths) {
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(utf8_path(stand_in_tool()), copy);
   run = run_capturing_output({path_text(copy), "long"});
+  testing::remove_tree(path_text(folder.path()));
   ASSERT_TRUE(run);
   EXPECT_EQ(echoed(*run), Json::array({"long"}));
 }

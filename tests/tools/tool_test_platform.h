@@ -21,6 +21,10 @@ std::optional<std::vector<int>> open_descriptors();
 // How many descriptors or handles this process holds; none where that cannot be counted.
 std::optional<std::size_t> open_handle_count();
 
+// Removes a file or a folder with everything in it, paths longer than 260 characters included
+// (the standard library of mingw-w64 cannot reach those). Errors are ignored.
+void remove_tree(const std::string& path);
+
 // True when the program runs under Wine, whose CreateProcessW cannot start a program whose full
 // path passes 260 characters, whatever form it is given in.
 bool running_under_wine();

@@ -10,6 +10,7 @@
 #include "platform/folder_queries.h"
 #include "platform/path_rules.h"
 #include "test_support.h"
+#include "tool_test_platform.h"
 
 namespace quillmoor::testing {
 
@@ -90,7 +91,15 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-ToolLayout::ToolLayout(std::string_view tool) : tool_(tool), working_(work_folder_of(root_)) {}
+ToolLayout::ToolLayout(std::string_view tool) : tool_(tool) {
+  working_.emplace(work_folder_of(root_));
+}
+
+// Out of the tree first, then the tree itself, long paths included.
+ToolLayout::~ToolLayout() {
+  working_.reset();
+  remove_tree(path_text(root_.path()));
+}
 
 std::string ToolLayout::expand(std::string pattern) const {
   replace_all(pattern, "{tool}", executable_file_name(tool_));

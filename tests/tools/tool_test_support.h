@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ class WorkingFolder {
 class ToolLayout {
  public:
   explicit ToolLayout(std::string_view tool);
+  ~ToolLayout();
+  ToolLayout(const ToolLayout&) = delete;
+  ToolLayout& operator=(const ToolLayout&) = delete;
 
   std::string expand(std::string pattern) const;
 
@@ -63,7 +67,7 @@ class ToolLayout {
  private:
   std::string tool_;
   TempDir root_;
-  WorkingFolder working_;
+  std::optional<WorkingFolder> working_;
 };
 
 }  // namespace quillmoor::testing

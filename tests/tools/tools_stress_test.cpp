@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -50,8 +49,12 @@ TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
   const Json baseline = Json::parse(descriptors_run->standard_output);
   const auto handles_before = testing::open_handle_count();
 
-  std::atomic<int> faults = 0;
   std::mutex mutex;
+  std::vector<std::string> faults;
+  const auto fault = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    faults.push_back(std::move(what));
+  };
   std::condition_variable finished_changed;
   int finished = 0;
   const auto round = [&](int thread, int i) {
@@ -67,21 +70,28 @@ TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
         const Json result =
             call_plugin("get_stream_url", Json{{"file_path", "a b.m4b"}, {"seek", "3"}}).json();
         const auto command = result["command"].get<std::vector<std::string>>();
-        if (!contains(ffmpegs, command.at(0))) ++faults;
+        if (!contains(ffmpegs, command.at(0))) fault("stream command from " + command[0]);
         if (command[0] != tool) break;
         const auto run = run_capturing_output(command);
-        if (!run || Json::parse(run->standard_output) !=
-                        Json(std::vector(command.begin() + 1, command.end()))) {
-          ++faults;
+        if (!run) {
+          fault("stream command did not run");
+        } else if (Json::parse(run->standard_output) !=
+                   Json(std::vector(command.begin() + 1, command.end()))) {
+          fault("stream command arguments: " + run->standard_output);
         }
         break;
       }
       case 3:
-        if (!contains(probes, find_ffprobe())) ++faults;
+        if (const std::string found = find_ffprobe(); !contains(probes, found))
+          fault("ffprobe at " + found);
         break;
       default: {
         const auto run = run_capturing_output({tool, "--fds"});
-        if (!run || Json::parse(run->standard_output) != baseline) ++faults;
+        if (!run) {
+          fault("descriptor listing did not run");
+        } else if (Json::parse(run->standard_output) != baseline) {
+          fault("child descriptors " + run->standard_output);
+        }
       }
     }
   };
@@ -105,7 +115,7 @@ TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  EXPECT_EQ(faults, 0);
+  EXPECT_EQ(faults, std::vector<std::string>());
   EXPECT_EQ(testing::open_handle_count(), handles_before);
   testing::reset_settings();
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace quillmoor::testing {
@@ -31,6 +32,11 @@ std::optional<std::size_t> open_handle_count() {
   const auto numbers = open_descriptors();
   if (!numbers) return std::nullopt;
   return numbers->size();
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
 }
 
 bool running_under_wine() { return false; }

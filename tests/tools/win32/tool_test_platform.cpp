@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "platform/folder_queries.h"
+#include "platform/path_rules.h"
 #include "platform/win32/utf16_path.h"
 
 namespace quillmoor::testing {
@@ -36,6 +38,23 @@ std::optional<std::size_t> open_handle_count() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
   return count;
+}
+
+void remove_tree(const std::string& path) {
+  const std::optional<std::wstring> wide = win32_path(path);
+  if (!wide) return;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(wide->c_str());
+    return;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    for (const std::string& name : list_folder(path).value_or(std::vector<std::string>())) {
+      remove_tree(windows_join(path, name));
+    }
+  }
+  RemoveDirectoryW(wide->c_str());
 }
 
 bool running_under_wine() {
