@@ -69,7 +69,8 @@ MethodResult handle_extract_metadata(Json params) {
   const bool cover_found =
       extract_cover && file && cover_from_first_picture(*path, *file, metadata);
 
-  // ffprobe fills what the tags left open; with a title and a cover there is nothing it could add.
+  // ffprobe fills what the tags left open. A file whose tags gave a title and a cover starts no
+  // process at all, the common case of a tagged library.
   if (!(metadata.contains("title") && cover_found)) {
     probe_metadata(*path, metadata, extract_cover, cover_found);
   }
