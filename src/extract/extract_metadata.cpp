@@ -9,18 +9,12 @@
 #include "extract/description.h"
 #include "extract/probe_metadata.h"
 #include "extract/text_encoding.h"
+#include "lib/file_extension.h"
 #include "lib/params.h"
-#include "platform/path_rules.h"
 #include "tags/tag_file.h"
-#include "text/unicode_case.h"
 
 namespace quillmoor {
 namespace {
-
-std::string format_of(std::string_view path) {
-  const auto extension = name_extension(last_component(path));
-  return extension ? unicode_lower(*extension) : std::string();
-}
 
 // The tag pass: the playing time, whether or not there is a tag, then the primary tag's fields.
 void read_tag_fields(const TagFile& file, Json& metadata) {
@@ -60,7 +54,7 @@ MethodResult handle_extract_metadata(Json params) {
   const bool extract_cover = !(cover_flag && cover_flag->is_boolean()) || cover_flag->get<bool>();
 
   Json metadata = Json::object();
-  metadata["format"] = format_of(*path);
+  metadata["format"] = lower_extension(*path);
   metadata["duration"] = 0.0;
 
   // One parse serves both the tag pass and the tag-picture pass.

@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "tags/tag_model.h"
-#include "write/file_extension.h"
+#include "lib/file_extension.h"
 
 namespace quillmoor {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "tags/tag_editor.h"
 #include "write/apply_cover.h"
-#include "write/file_extension.h"
+#include "lib/file_extension.h"
 
 namespace quillmoor {
 namespace {

@@ -1,5 +1,5 @@
 // The lower-cased extension of a path's file name, by which writing chooses the tag type, the
-// MP4 family and a cover's MIME type. Pure; safe from any thread.
+// MP4 family, a cover's MIME type, and extraction its format. Pure; safe from any thread.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "write/file_extension.h"
+#include "lib/file_extension.h"
 
 #include "platform/path_rules.h"
 #include "text/unicode_case.h"
