@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/outcome.h"
+#include "base/outcome.h"
 
 namespace quillmoor {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/params.h"
+#include "json/params.h"
 #include "platform/path_rules.h"
 
 namespace quillmoor {

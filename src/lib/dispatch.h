@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "json/json.h"
-#include "lib/method_result.h"
+#include "base/method_result.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
 #include "lib/state_methods.h"
 
-#include "lib/params.h"
+#include "json/params.h"
 #include "lib/settings.h"
 
 namespace quillmoor {

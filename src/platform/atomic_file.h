@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/outcome.h"
+#include "base/outcome.h"
 
 namespace quillmoor {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/outcome.h"
+#include "base/outcome.h"
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
 

@@ -6,7 +6,7 @@
 
 #include <tiostream.h>
 
-#include "lib/outcome.h"
+#include "base/outcome.h"
 
 namespace quillmoor::tags {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/params.h"
+#include "json/params.h"
 #include "text/white_space.h"
 #include "tools/ffmpeg_commands.h"
 #include "tools/tool_locator.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "lib/outcome.h"
+#include "base/outcome.h"
 #include "tags/tag_editor.h"
 
 namespace quillmoor {

@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "tags/tag_model.h"
-#include "lib/file_extension.h"
+#include "platform/file_extension.h"
 
 namespace quillmoor {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "json/json_writer.h"
-#include "lib/params.h"
+#include "json/params.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "tags/tag_editor.h"
 #include "write/apply_cover.h"
-#include "lib/file_extension.h"
+#include "platform/file_extension.h"
 
 namespace quillmoor {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "json/json.h"
-#include "lib/method_result.h"
+#include "base/method_result.h"
 
 namespace quillmoor {
 

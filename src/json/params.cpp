@@ -1,4 +1,4 @@
-#include "lib/params.h"
+#include "json/params.h"
 
 namespace quillmoor {
 

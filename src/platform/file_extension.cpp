@@ -1,4 +1,4 @@
-#include "lib/file_extension.h"
+#include "platform/file_extension.h"
 
 #include "platform/path_rules.h"
 #include "text/unicode_case.h"
