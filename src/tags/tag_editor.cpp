@@ -20,6 +20,7 @@
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
 #include "tags/mp4_atom_check.h"
+#include "tags/mp4_metadata_mask.h"
 #include "tags/tag_writers.h"
 
 namespace quillmoor {
@@ -156,6 +157,10 @@ class TagLibEditableFile final : public EditableFile {
           extension
               ? "no supported audio container has the extension \"" + std::string(*extension) + "\""
               : std::string("the file name has no extension naming an audio container"));
+    }
+    // Without tags, a damaged MP4 tag is hidden from TagLib, which then writes a fresh one.
+    if (mode == ReadMode::without_tags && container_ == Container::mp4) {
+      tags::mask_damaged_mp4_metadata(stream_);
     }
     auto file = parse_checked(*container_, stream_);
     if (!file.ok()) return Status::failure(file.error());

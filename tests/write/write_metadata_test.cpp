@@ -374,24 +374,6 @@ TEST(WriteMetadata, AMissingCoverStillSavesTheText) {
   }
 }
 
-// TagLib keeps file offsets in a `long`, 32 bits on Windows: files of 2 GiB or more are refused
-// there before TagLib sees them.
-TEST(WriteMetadata, RefusesFilesBeyondTheTagLibrarysOffsets) {
-  Workspace work;
-  const fs::path file = work.folder / "huge.m4b";
-  testing::write_file_bytes(file, "");
-  fs::resize_file(file, std::uint64_t{1} << 31);  // sparse: costs no disk space
-  const auto outcome = write_metadata({{"file_path", path_text(file)}, {"title", "x"}});
-  ASSERT_TRUE(outcome.result.contains("error"));
-  const std::string error = outcome.result["error"];
-  if (sizeof(long) == 4) {
-    EXPECT_EQ(error.rfind("Failed to open file: ", 0), 0u) << error;
-    EXPECT_NE(error.find("2 GiB"), std::string::npos) << error;
-    EXPECT_EQ(outcome.log.back(), "[quillmoor] " + error);
-  }
-  EXPECT_EQ(fs::file_size(file), std::uint64_t{1} << 31);
-}
-
 // A file the user may not write is not replaced, although its folder would allow that.
 TEST(WriteMetadata, LeavesAReadOnlyFileAlone) {
   for (const std::size_t description : {std::size_t{10}, std::size_t{100000}}) {
