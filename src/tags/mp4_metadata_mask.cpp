@@ -97,12 +97,9 @@ std::optional<offset_t> find_damaged_mp4_metadata(TagLib::IOStream& stream) {
   return std::nullopt;
 }
 
-bool mask_damaged_mp4_metadata(TagLib::IOStream& stream) {
-  const auto udta = find_damaged_mp4_metadata(stream);
-  if (!udta) return false;
-  stream.seek(*udta + 4);
+void mask_as_free_box(TagLib::IOStream& stream, TagLib::offset_t offset) {
+  stream.seek(offset + 4);
   stream.writeBlock("free");
-  return true;
 }
 
 }  // namespace quillmoor::tags
