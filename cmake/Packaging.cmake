@@ -26,37 +26,42 @@ add_custom_command(OUTPUT ${_debug_file}
 add_custom_target(quillmoor_debug_file ALL DEPENDS ${_debug_file})
 
 # Each linked library: its name, where its licence texts come from (a licence folder of our own
-# dependency build, or deb:PACKAGE) and how it is linked.
+# dependency builds, or deb:PACKAGE), how it is linked, and the patches its build applied. TagLib
+# is our own static build on both platforms, with the fixes cmake/TagLib.cmake applies.
+set(_static "statically")
+set(_header_only "compiled in (a header-only library)")
+file(GLOB _taglib_patch_files ${PROJECT_SOURCE_DIR}/cmake/taglib-patches/*.patch)
+list(JOIN _taglib_patch_files "|" _taglib_patches)
+set(_taglib "TagLib|${QUILLMOOR_TAGLIB_PREFIX}/share/licenses/taglib|${_static}|${_taglib_patches}")
 if(WIN32)
   set(_licences ${QUILLMOOR_WINDOWS_DEPS}/share/licenses)
-  set(_static "statically")
   set(_notices
-    "TagLib|${_licences}/taglib|${_static}"
+    "${_taglib}"
     "PCRE2|${_licences}/pcre2|${_static}"
     "libjpeg-turbo|${_licences}/libjpeg-turbo|${_static}"
     "libpng|${_licences}/libpng1.6|${_static}"
     "libwebp|${_licences}/libwebp|${_static}"
     "zlib|${_licences}/zlib|${_static}"
-    "nlohmann/json|${_licences}/nlohmann-json3|compiled in (a header-only library)"
+    "nlohmann/json|${_licences}/nlohmann-json3|${_header_only}"
     "mingw-w64 runtime and winpthreads|deb:mingw-w64-x86-64-dev|${_static}"
     "GCC runtime (libgcc, libstdc++)|deb:gcc-mingw-w64-x86-64-posix-runtime|${_static}")
 else()
   set(_shared "dynamically, to the system's shared library")
   set(_notices
-    "TagLib|deb:libtag1v5|${_shared}"
+    "${_taglib}"
     "PCRE2|deb:libpcre2-8-0|${_shared}"
     "libjpeg-turbo|deb:libturbojpeg0|${_shared}"
     "libpng|deb:libpng16-16|${_shared}"
     "libwebp|deb:libwebp7|${_shared}"
     "zlib|deb:zlib1g|${_shared}"
-    "nlohmann/json|deb:nlohmann-json3-dev|compiled in (a header-only library)")
+    "nlohmann/json|deb:nlohmann-json3-dev|${_header_only}")
 endif()
 set(_notices_file ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 add_custom_command(OUTPUT ${_notices_file}
   COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/third-party-notices.sh ${_notices_file}
           "Third-party notices for quillmoor ${PROJECT_VERSION} (${_platform}-x64): the libraries in ${_library_file}"
           ${_notices}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/third-party-notices.sh
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/third-party-notices.sh ${_taglib_patch_files}
           ${PROJECT_SOURCE_DIR}/packaging/notices/TagLib.txt
           ${PROJECT_SOURCE_DIR}/packaging/notices/libjpeg-turbo.txt
   VERBATIM)
@@ -65,6 +70,7 @@ add_custom_target(quillmoor_notices ALL DEPENDS ${_notices_file})
 # Archives hold the same modes whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Hosts load the DLL at run time, so its import library stays out of the packages.
 install(TARGETS quillmoor quillmoor-host
   RUNTIME DESTINATION . COMPONENT runtime
   LIBRARY DESTINATION . COMPONENT runtime

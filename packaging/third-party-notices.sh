@@ -3,11 +3,12 @@
 # is linked, and its licence texts exactly as its source package gives them.
 #
 # Usage: third-party-notices.sh OUT TITLE LIBRARY...
-#   LIBRARY is NAME|ORIGIN|LINKED:
+#   LIBRARY is NAME|ORIGIN|LINKED[|PATCH...]:
 #     ORIGIN  a licence folder of one of our dependency builds (share/licenses/<source>/ with the
 #             source's debian/copyright and upstream COPYING/LICENSE files, and a VERSION file),
 #             or deb:PACKAGE for an installed Debian package (/usr/share/doc/PACKAGE/copyright)
 #     LINKED  how the library is linked, in words
+#     PATCH   a change our build made to the library's source, shown after its licence texts
 # A NAME.txt beside this script adds a note of ours to that library's section (its licence
 # choice, a sentence its licence asks for).
 set -euo pipefail
@@ -29,7 +30,8 @@ upstream_version() {
 # Prints one library's section.
 section() {
   local name="$1" origin="$2" linked="$3" version source f
-  local -a texts=()
+  shift 3
+  local -a texts=() patches=("$@")
   if [[ "$origin" == deb:* ]]; then
     local package="${origin#deb:}"
     version="$(dpkg-query -W -f='${Version}' "$package")"
@@ -43,13 +45,10 @@ section() {
     else
       source="upstream release $version"
     fi
-    # The Debian copyright first, as it covers the whole source; patches last.
+    # The Debian copyright first, as it covers the whole source.
     [ ! -f "$origin/copyright" ] || texts+=("$origin/copyright")
     for f in "$origin"/*; do
-      case "$(basename "$f")" in VERSION | copyright | *.patch) ;; *) texts+=("$f") ;; esac
-    done
-    for f in "$origin"/*.patch; do
-      [ ! -f "$f" ] || texts+=("$f")
+      case "$(basename "$f")" in VERSION | copyright) ;; *) texts+=("$f") ;; esac
     done
   fi
   [ ${#texts[@]} -gt 0 ] && [ -f "${texts[0]}" ] || { echo "no licence text for $name" >&2; return 1; }
@@ -64,6 +63,10 @@ section() {
     printf '\n--- %s ---\n\n' "$(basename "$f")"
     cat "$f"
   done
+  for f in "${patches[@]}"; do
+    printf '\n--- patch applied to the source: %s ---\n\n' "$(basename "$f")"
+    cat "$f"
+  done
   printf '\n'
 }
 
@@ -72,13 +75,12 @@ section() {
   printf 'For each library: its version, how it is linked, and its licence texts as its source\n'
   printf 'package gives them.\n\n'
   for library in "$@"; do
-    IFS='|' read -r name _ _ <<<"$library"
-    printf '  %s\n' "$name"
+    printf '  %s\n' "${library%%|*}"
   done
   printf '\n'
   for library in "$@"; do
-    IFS='|' read -r name origin linked <<<"$library"
-    section "$name" "$origin" "$linked"
+    IFS='|' read -r -a fields <<<"$library"
+    section "${fields[@]}"
   done
 } >"$out.tmp"
 mv "$out.tmp" "$out"
