@@ -53,7 +53,7 @@ section() {
   fi
   [ ${#texts[@]} -gt 0 ] && [ -f "${texts[0]}" ] || { echo "no licence text for $name" >&2; return 1; }
 
-  printf '%s\n%s %s\n\nLinked: %s\nBuilt from: %s\n' "$rule" "$name" "$(upstream_version "$version")" \
+  printf '%s\n%s %s\n\nLinked: %s\nFrom: %s\n' "$rule" "$name" "$(upstream_version "$version")" \
     "$linked" "$source"
   if [ -f "$notes/$name.txt" ]; then
     printf '\n'
