@@ -20,6 +20,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kHelp = R"(Usage:
   quillmoor-host [--lib PATH] [--pretty] METHOD [PARAMS]
   quillmoor-host [--lib PATH] [--pretty] --batch FILE
+  quillmoor-host [--lib PATH] --version
 
 Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
 
@@ -30,6 +31,7 @@ Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
   --pretty      indent results for people (default: the plugin's compact text)
   --batch FILE  run every line of FILE, each {"method":"...","params":{...}}, and print
                 one result line each (an empty line when a call wrote no result)
+  --version     show this program's version and the path of the library it loaded
   --help        show this text
 
 Exit status: 0 when every call returned 0, 1 when a call returned -1 (its error text,
@@ -57,6 +59,7 @@ int usage_error(const std::string& message) {
 struct Options {
   std::string library = default_library_path();
   bool pretty = false;
+  bool version = false;
   std::optional<std::string> batch;
   std::vector<std::string> positional;
 };
@@ -104,6 +107,21 @@ int run_batch(const PluginLibrary& plugin, const std::string& path, bool pretty)
   return status;
 }
 
+std::unique_ptr<PluginLibrary> load_or_complain(const std::string& path) {
+  std::string error;
+  auto plugin = load_plugin_library(path, error);
+  if (!plugin) std::cerr << "quillmoor-host: cannot load " << path << ": " << error << '\n';
+  return plugin;
+}
+
+int show_version(const std::string& library) {
+  std::cout << "quillmoor-host " << QUILLMOOR_VERSION << '\n';
+  const auto plugin = load_or_complain(library);
+  if (!plugin) return kUsageError;
+  std::cout << "library: " << plugin->path() << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int host_main(const std::vector<std::string>& args) {
@@ -115,6 +133,8 @@ int host_main(const std::vector<std::string>& args) {
       return 0;
     } else if (arg == "--pretty") {
       options.pretty = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--lib" || arg == "--batch") {
       if (i + 1 == args.size()) return usage_error(arg + " needs a value");
       (arg == "--lib" ? options.library : options.batch.emplace()) = args[++i];
@@ -124,6 +144,7 @@ int host_main(const std::vector<std::string>& args) {
       options.positional.push_back(arg);
     }
   }
+  if (options.version) return show_version(options.library);
   if (options.batch ? !options.positional.empty() : options.positional.empty() || options.positional.size() > 2)
     return usage_error(options.batch ? "--batch takes no METHOD or PARAMS" : "expected METHOD [PARAMS]");
 
@@ -141,12 +162,8 @@ int host_main(const std::vector<std::string>& args) {
     }
   }
 
-  std::string error;
-  const auto plugin = load_plugin_library(options.library, error);
-  if (!plugin) {
-    std::cerr << "quillmoor-host: cannot load " << options.library << ": " << error << '\n';
-    return kUsageError;
-  }
+  const auto plugin = load_or_complain(options.library);
+  if (!plugin) return kUsageError;
   if (options.batch) return run_batch(*plugin, *options.batch, options.pretty);
   const CallOutcome outcome = call(*plugin, options.positional[0], params, options.pretty);
   if (outcome.text) {

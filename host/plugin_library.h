@@ -15,6 +15,8 @@ class PluginLibrary {
   virtual ~PluginLibrary() = default;
   virtual InvokeFunction invoke() const = 0;
   virtual FreeFunction free() const = 0;
+  // The file that was loaded, as the system names it (UTF-8).
+  virtual std::string path() const = 0;
 };
 
 // The library file next to this executable: libquillmoor.so or quillmoor.dll.

@@ -253,6 +253,18 @@ if find "$prefix" -name '*.dll' -o -name '*.dll.a' | grep -q .; then
   exit 1
 fi
 
+# The release's third-party notices are made from each source's licence texts and version, kept
+# here because the sources are deleted below.
+keep_licenses() {  # keep_licenses SOURCE
+  local dest="$prefix/share/licenses/$1" f
+  mkdir -p "$dest"
+  for f in "${srcdir[$1]}/debian/copyright" "${srcdir[$1]}"/{COPYING,LICENSE,LICENCE,PATENTS}*; do
+    [ ! -f "$f" ] || cp "$f" "$dest/"
+  done
+  echo "${version[$1]}" >"$dest/VERSION"
+}
+for s in "${sources[@]}"; do keep_licenses "$s"; done
+
 printf '%s\n' "$manifest" >"$prefix/manifest.txt"
 touch "$prefix/.complete"
 echo "$key" >"$cache/resolved/$wanted_hash"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: Linux, Linux under ASan/UBSan with a bounded fuzz run,
-# the threaded tests under TSan, and the Windows DLL under Wine. Installs what is missing first.
+# the threaded tests under TSan, and the Windows DLL under Wine; then builds the release packages
+# and checks them. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,5 +39,11 @@ trap 'rm -rf "$corpus" "$tag_corpus"' EXIT
 fixtures=build/linux-asan/fixtures/audio
 build/linux-asan/bin/fuzz_tag_file -max_total_time="$fuzz_seconds" -max_len=65536 \
   -print_final_stats=1 "$tag_corpus" "$fixtures" "$fixtures/rules" "$fixtures/pictures"
+
+step "package: the release archives, checked, and made a second time to the same bytes"
+scripts/package.sh --out build/dist
+tests/package/check_packages.sh build/dist
+scripts/package.sh --out build/dist-again
+cmp build/dist/SHA256SUMS build/dist-again/SHA256SUMS
 
 step "all tests passed"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace quillmoor_host {
 namespace {
@@ -15,6 +16,15 @@ class PosixLibrary : public PluginLibrary {
   ~PosixLibrary() override { dlclose(handle_); }
   InvokeFunction invoke() const override { return invoke_; }
   FreeFunction free() const override { return free_; }
+  std::string path() const override {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(invoke_), &info) || !info.dli_fname) return {};
+    // Resolved, so a versioned library shows the file behind its symbolic links.
+    char* resolved = realpath(info.dli_fname, nullptr);
+    const std::string path = resolved ? resolved : info.dli_fname;
+    std::free(resolved);
+    return path;
+  }
 
  private:
   void* handle_;

@@ -7,6 +7,14 @@
 namespace quillmoor_host {
 namespace {
 
+// The full path of a loaded module; NULL names the running executable.
+std::string module_file_name(HMODULE module) {
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(n);
+  return to_utf8(buffer);
+}
+
 class Win32Library : public PluginLibrary {
  public:
   Win32Library(HMODULE module, InvokeFunction invoke, FreeFunction free)
@@ -14,6 +22,7 @@ class Win32Library : public PluginLibrary {
   ~Win32Library() override { FreeLibrary(module_); }
   InvokeFunction invoke() const override { return invoke_; }
   FreeFunction free() const override { return free_; }
+  std::string path() const override { return module_file_name(module_); }
 
  private:
   HMODULE module_;
@@ -35,12 +44,10 @@ std::string last_error_text() {
 }  // namespace
 
 std::string default_library_path() {
-  std::wstring buffer(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  buffer.resize(n);
-  const auto slash = buffer.find_last_of(L"\\/");
-  const std::wstring folder = slash == std::wstring::npos ? L"." : buffer.substr(0, slash);
-  return to_utf8(folder + L"\\quillmoor.dll");
+  const std::string program = module_file_name(nullptr);
+  const auto slash = program.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? "." : program.substr(0, slash);
+  return folder + "\\quillmoor.dll";
 }
 
 std::unique_ptr<PluginLibrary> load_plugin_library(const std::string& path, std::string& error) {

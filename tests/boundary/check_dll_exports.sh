@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks the Windows DLL's boundary: it exports exactly plugin_invoke and plugin_free, and imports
-# only DLLs that every Windows system has (no compiler runtime, no third-party DLL).
+# only KERNEL32 and msvcrt, which every Windows system has (no compiler runtime, no third-party
+# DLL).
 # Usage: check_dll_exports.sh OBJDUMP quillmoor.dll
 set -euo pipefail
 objdump="$1"
 dll="$2"
 
-allowed_imports='^(kernel32|kernelbase|ntdll|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|user32|shell32|shlwapi|ole32|oleaut32|ws2_32|bcrypt|crypt32|secur32|version|psapi|dbghelp|userenv)\.dll$'
+allowed_imports='^(kernel32|msvcrt)\.dll$'
 
 dump="$("$objdump" -p "$dll")"
 imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]' | sort -u)"
@@ -16,7 +17,7 @@ exports="$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:sp
 status=0
 foreign="$(grep -Ev "$allowed_imports" <<<"$imports" || true)"
 if [ -n "$foreign" ]; then
-  echo "imports DLLs outside the Windows system set:"
+  echo "imports DLLs other than KERNEL32 and msvcrt:"
   echo "$foreign"
   status=1
 fi
