@@ -47,6 +47,9 @@ function(quillmoor_build_taglib)
   file(REMOVE_RECURSE ${work} ${QUILLMOOR_TAGLIB_PREFIX})
   file(ARCHIVE_EXTRACT INPUT ${_taglib_tarball} DESTINATION ${work})
   set(source ${work}/taglib-${QUILLMOOR_TAGLIB_VERSION})
+  # The work folder is gone after the build: the debug information names TagLib's sources as
+  # the tarball does, and nothing of this clone's path, so release binaries are the same in any.
+  set(prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${work}=taglib")
   foreach(patch ${_taglib_patches})
     execute_process(COMMAND ${_taglib_patch_tool} -p1 -i ${patch} WORKING_DIRECTORY ${source}
                     OUTPUT_QUIET RESULT_VARIABLE failed)
@@ -60,7 +63,7 @@ function(quillmoor_build_taglib)
   endif()
   set(configure -S ${source} -B ${work}/build -G Ninja ${toolchain}
       -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-      -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=${_taglib_flags}
+      -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=${_taglib_flags} ${prefix_maps}"
       -DCMAKE_INSTALL_PREFIX=${QUILLMOOR_TAGLIB_PREFIX} -DCMAKE_INSTALL_LIBDIR=lib
       -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DVISIBILITY_HIDDEN=ON
       -DBUILD_BINDINGS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DWITH_ZLIB=ON
