@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "tags/id3v2_frames.h"
+
 namespace quillmoor {
 namespace {
 
@@ -68,7 +70,7 @@ void AdtsFile::read() {
   long audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0);
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, reading_frame_factory());
     audio_start = static_cast<long>(id3v2_->header()->completeTagSize());
   }
 
