@@ -6,7 +6,7 @@ namespace quillmoor {
 namespace {
 
 constexpr unsigned kHeaderSize = 4;
-constexpr int kSamplePoints = 16;
+constexpr int kSamplePoints = 8;
 constexpr std::size_t kSampleWindow = 8 * 1024;  // more than two frames of the longest kind
 constexpr std::size_t kPassBlock = 1 << 20;
 
@@ -69,8 +69,7 @@ std::optional<FrameHeader> header_at(const ReadOnlyFile& file, std::uint64_t off
 // The bitrate index of the first frame of `stream` at or after `offset` that is followed by
 // another, so that a chance sync pattern inside the audio data is not taken for a frame.
 std::optional<unsigned> bitrate_near(const ReadOnlyFile& file, std::uint64_t offset,
-                                     unsigned stream) {
-  std::string window(kSampleWindow, '\0');
+                                     unsigned stream, std::string& window) {
   const auto got = file.read_at(offset, window.data(), window.size());
   if (!got.ok()) return std::nullopt;
   const unsigned char* p = bytes_of(window);
@@ -93,9 +92,10 @@ bool bitrate_varies(const ReadOnlyFile& file, std::uint64_t first_frame) {
   const auto first = header_at(file, first_frame);
   if (!first || file.size() <= first_frame) return false;
   const std::uint64_t span = file.size() - first_frame;
+  std::string window(kSampleWindow, '\0');
   for (int point = 1; point < kSamplePoints; ++point) {
     const std::uint64_t offset = first_frame + span / kSamplePoints * point;
-    const auto bitrate = bitrate_near(file, offset, first->stream);
+    const auto bitrate = bitrate_near(file, offset, first->stream, window);
     if (bitrate && *bitrate != first->bitrate_index) return true;
   }
   return false;
