@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tags/sample_duration.h"
+
 namespace quillmoor {
 namespace {
 
@@ -125,7 +127,7 @@ std::optional<double> counted_duration(const ReadOnlyFile& file, std::uint64_t f
       ++offset;
     }
   }
-  return static_cast<double>(samples) / first->sample_rate;
+  return seconds_from_samples(samples, first->sample_rate);
 }
 
 }  // namespace quillmoor
