@@ -1,5 +1,6 @@
 #include <attachedpictureframe.h>
 #include <commentsframe.h>
+#include <textidentificationframe.h>
 
 #include "tags/genre_names.h"
 #include "tags/id3v2_frames.h"
@@ -26,9 +27,12 @@ class Id3v2Tag final : public Tag {
       return std::nullopt;
     }
     if (frames.isEmpty()) return std::nullopt;
-    auto text = first_stored_value(*frames.front());
-    if (text && key == ItemKey::genre) return resolve_genre(*text);
-    return text;
+    // A text frame may hold several values; the first one is the item's text.
+    const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
+    if (!text) return std::nullopt;
+    const TagLib::StringList values = text->fieldList();
+    const std::string first = values.isEmpty() ? std::string() : utf8_text(values.front());
+    return key == ItemKey::genre ? resolve_genre(first) : first;
   }
 
   std::vector<Picture> pictures() const override {

@@ -56,25 +56,24 @@ std::unique_ptr<File> open_file(TagLib::IOStream& stream) {
 
 template <>
 std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::MPEG::File>(&stream, reading_frame_factory(), true, kReadStyle);
+  return std::make_unique<TagLib::MPEG::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
 }
 
 template <>
 std::unique_ptr<TagLib::RIFF::WAV::File> open_file(TagLib::IOStream& stream) {
   return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle,
-                                                   reading_frame_factory());
+                                                   id3v2_frame_factory());
 }
 
 template <>
 std::unique_ptr<TagLib::RIFF::AIFF::File> open_file(TagLib::IOStream& stream) {
   return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle,
-                                                    reading_frame_factory());
+                                                    id3v2_frame_factory());
 }
 
 template <>
 std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
-                                              true, kReadStyle);
+  return std::make_unique<TagLib::FLAC::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
 }
 
 template <>

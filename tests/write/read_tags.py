@@ -39,6 +39,8 @@ def read(path):
                 result["pictures"].append({"key": key, **picture(0, "", data)})
         return result
     f = mutagen.File(path)
+    if isinstance(f.tags, id3.ID3):
+        f.load(path, translate=False)  # the frames as stored, not as mutagen would upgrade them
     tags = f.tags
     if tags is None:
         return result

@@ -212,6 +212,24 @@ TEST(WriteMetadata, ADescriptionReplacesTheCommentAndTheDescriptionFieldsThatExi
   }
 }
 
+// TagLib's own frame parser would save "(101)Talk" as the two genres "101" and "Talk".
+TEST(WriteMetadata, AnEditKeepsAGenreReferenceAsStored) {
+  for (const char* fixture : {"rules/genre_own_refinement.mp3", "rules/genre_own_refinement.wav",
+                              "rules/genre_own_refinement.aiff"}) {
+    SCOPED_TRACE(fixture);
+    Workspace work;
+    const fs::path file = testing::copy_fixture(fixture, work.folder);
+    ASSERT_EQ(write_metadata({{"file_path", path_text(file)}, {"title", "Edited"}}).result,
+              kSuccess);
+    const auto reread = TagFile::open(path_text(file));
+    ASSERT_TRUE(reread && reread->primary_tag());
+    EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::genre), "Talk");
+    if (const auto tags = testing::mutagen_tags(file)) {
+      EXPECT_EQ(tags->value("genre", Json()), Json::array({"(101)Talk"}));
+    }
+  }
+}
+
 TEST(WriteMetadata, EmptyTextIsWrittenAndNullLeavesTheField) {
   struct Case {
     const char* fixture;
