@@ -95,7 +95,6 @@ std::optional<Parsed> parse_as(TagLib::IOStream& stream, Duration duration,
 }
 
 constexpr auto kMilliseconds = [](auto& file) { return from_milliseconds(file.audioProperties()); };
-
 constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioProperties()); };
 
 // Without a Xing or VBRI header TagLib estimates from the first frame's bitrate, which is right
