@@ -2,8 +2,9 @@
 // case where the tags give a title and a cover, so no probe would run), beside a plain TagLib
 // loop reading the same fields of the same files and beside one ffprobe process per file. Then
 // extract_metadata on files that need the probe, each beside one bare ffprobe run on the same
-// file (counter "ratio"). Last, the peak memory of a process that extracts from a 1 GiB file of
-// each of several containers.
+// file (counter "ratio"). Then extract_metadata on 100 MB MP3 books without and with a Xing
+// header, VBR and CBR, the first of which has its frames counted. Last, the peak memory of a
+// process that extracts from a 1 GiB file of each of several containers.
 //
 // The corpus is built from the audio fixtures (made first by make_fixtures.py) in a temporary
 // folder, removed at exit. Run with `--benchmark_counters_tabular=true` for a compact table.
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kFolders = 25;  // each with one file of every container: 650 files
 constexpr int kProbedFiles = 26;
 constexpr std::uintmax_t kBigFileSize = std::uintmax_t{1} << 30;
+constexpr std::uintmax_t kMpegBookSize = std::uintmax_t{100} << 20;
 
 // Runs a program to its end without a shell; its standard output is read whole into `out` when
 // given, else dropped.
@@ -91,6 +93,21 @@ std::size_t id3v2_size(const std::string& bytes) {
   return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
 }
 
+// A file of at least `size` bytes: the ID3v2 tag of `source`, then its audio frames again and
+// again (MPEG and ADTS frames stand on their own).
+void write_repeated_frames(const fs::path& source, const fs::path& target, std::uintmax_t size) {
+  const std::string bytes = read_bytes(source);
+  const std::size_t tag = id3v2_size(bytes);
+  const std::string frames = bytes.substr(tag);
+  std::string chunk;
+  while (chunk.size() < (8u << 20)) chunk += frames;
+  std::ofstream out(target, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(tag));
+  for (std::uintmax_t written = tag; written < size; written += chunk.size()) {
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+}
+
 // The audio fixtures, made (or found current) by make_fixtures.py on first use.
 const fs::path& fixture_dir() {
   static const fs::path dir = [] {
@@ -142,17 +159,8 @@ struct Corpus {
     const fs::path folder = root / "big";
     fs::create_directory(folder);
     for (const char* extension : {"mp3", "aac"}) {
-      const std::string tone = read_bytes(fixtures / (std::string("tone.") + extension));
-      const std::size_t tag = id3v2_size(tone);
-      const std::string frames = tone.substr(tag);
-      std::string chunk;
-      while (chunk.size() < (8u << 20)) chunk += frames;
       const fs::path path = folder / (std::string("long.") + extension);
-      std::ofstream out(path, std::ios::binary);
-      out.write(tone.data(), static_cast<std::streamsize>(tag));
-      for (std::uintmax_t written = tag; written < kBigFileSize; written += chunk.size()) {
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      }
+      write_repeated_frames(fixtures / (std::string("tone.") + extension), path, kBigFileSize);
       big_files.emplace_back(extension, path);
     }
     // MP4: a trailing free atom over the rest.
@@ -368,6 +376,57 @@ BENCHMARK(BM_ExtractWithProbe)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseManualTime();
+
+// 100 MB books of LAME frames, each titled and in a folder with a cover, so that the tags alone
+// answer: without a Xing header and with a changing bitrate (its frames are counted), with a
+// Xing header (TagLib reads the length from it), and at a constant bitrate without one (TagLib's
+// estimate stands after a few sampled headers).
+struct MpegBooks {
+  static constexpr const char* kFixtures[] = {
+      "rules/vbr_without_header.mp3", "rules/vbr_with_header.mp3", "rules/cbr_without_header.mp3"};
+  fs::path root;
+  std::vector<std::string> params;
+
+  MpegBooks() {
+    const fs::path& fixtures = fixture_dir();
+    root = fs::temp_directory_path() / ("quillmoor-mpeg-bench-" + std::to_string(getpid()));
+    for (std::size_t i = 0; i < std::size(kFixtures); ++i) {
+      const fs::path folder = root / std::to_string(i);
+      fs::create_directories(folder);
+      fs::copy_file(fixtures / "images" / "red.jpg", folder / "cover.jpg");
+      const fs::path book = folder / "book.mp3";
+      write_repeated_frames(fixtures / kFixtures[i], book, kMpegBookSize);
+      params.push_back(quillmoor::to_json_text(quillmoor::Json{{"file_path", book.string()}}));
+    }
+  }
+
+  ~MpegBooks() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+void BM_ExtractMpegBook(benchmark::State& state) {
+  static const MpegBooks books;
+  const auto index = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(MpegBooks::kFixtures[index]);
+  double duration = 0;
+  for (auto _ : state) {
+    char* out = nullptr;
+    benchmark::DoNotOptimize(
+        quillmoor::invoke("extract_metadata", books.params[index].c_str(), &out));
+    duration = quillmoor::Json::parse(out).value("duration", 0.0);
+    quillmoor::free_result_text(out);
+  }
+  state.counters["files_per_s"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["duration_s"] = duration;
+}
+BENCHMARK(BM_ExtractMpegBook)
+    ->DenseRange(0, static_cast<int>(std::size(MpegBooks::kFixtures)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
 
 // The high-water mark of this process's resident memory, in KiB.
 long peak_rss_kib() {

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        quillmoor::ItemKey::comment}) {
         static_cast<void>(tag->first_text(key));
       }
+      static_cast<void>(tag->description_text());
       static_cast<void>(tag->pictures());
     }
     std::filesystem::remove(path);

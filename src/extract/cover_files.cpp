@@ -31,6 +31,13 @@ std::string_view extension_for(MimeKind kind) {
   return "jpg";
 }
 
+// A MIME type that names no image format of its own leaves the picture's bytes to tell.
+std::string_view extension_for(const Picture& picture) {
+  if (picture.mime_kind != MimeKind::none && picture.mime_kind != MimeKind::other)
+    return extension_for(picture.mime_kind);
+  return extension_for(mime_kind_from_signature(picture.data));
+}
+
 // A name no other request picks at the same time, and that no later request takes for a cover.
 std::string temporary_name() {
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -76,7 +83,7 @@ bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, 
   }
   // An empty picture would leave an empty cover that every later request reuses.
   if (picture.data.empty()) return false;
-  std::string target = join_path(*folder, "cover." + std::string(extension_for(picture.mime_kind)));
+  std::string target = join_path(*folder, "cover." + std::string(extension_for(picture)));
   if (!place_cover_file(*folder, target, picture.data)) return false;
   metadata["cover_url"] = std::move(target);
   return true;

@@ -18,7 +18,9 @@ namespace quillmoor {
 std::optional<std::string> find_existing_cover(std::string_view folder);
 
 // Names a cover for the audio file at `file_path` in "cover_url" of `metadata`: an existing cover
-// file in its folder, else `picture` written as "cover." plus the extension its MIME kind gives.
+// file in its folder, else `picture` written as "cover." plus the extension its MIME kind gives,
+// or where that names no image format (none, or a free text) the one its bytes' signature shows
+// (jpg when they show none).
 // The file is written under a temporary name and renamed into place, so no partial or empty cover
 // is ever left behind. Returns whether it set "cover_url"; it never does for a path without a
 // folder (empty, or a root), for a picture without data, nor when the write fails.

@@ -34,6 +34,10 @@ void read_tag_fields(const TagFile& file, Json& metadata) {
     std::string repaired = fix_text_encoding(*comment);
     metadata["comment"] = repaired;
     metadata["description"] = std::move(repaired);
+  } else if (auto description = tag->description_text()) {
+    // Where ffmpeg and audiobook tools keep the synopsis: the probe stage would find it too, but
+    // does not run for a file whose tags gave a title and a cover.
+    metadata["description"] = fix_text_encoding(*description);
   }
 }
 

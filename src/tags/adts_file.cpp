@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "tags/id3v2_frames.h"
 #include "tags/sample_duration.h"
 
 namespace quillmoor {
@@ -70,7 +71,7 @@ void AdtsFile::read() {
   TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0);
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, id3v2_frame_factory());
     audio_start = id3v2_->header()->completeTagSize();
   }
 

@@ -2,6 +2,8 @@
 #include <commentsframe.h>
 #include <textidentificationframe.h>
 
+#include "tags/genre_names.h"
+#include "tags/id3v2_frames.h"
 #include "tags/native_keys.h"
 #include "tags/taglib_adapters.h"
 
@@ -16,17 +18,21 @@ class Id3v2Tag final : public Tag {
 
   std::optional<std::string> first_text(ItemKey key) const override {
     const TagLib::ID3v2::FrameList& frames = tag_.frameList(native_item_names(key).id3v2_frame);
+    if (key == ItemKey::comment) {
+      for (const TagLib::ID3v2::Frame* frame : frames) {
+        if (is_comment_item(*frame)) {
+          return utf8_text(static_cast<const TagLib::ID3v2::CommentsFrame*>(frame)->text());
+        }
+      }
+      return std::nullopt;
+    }
     if (frames.isEmpty()) return std::nullopt;
-    const TagLib::ID3v2::Frame* first = frames.front();
-    if (const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(first)) {
-      return utf8_text(comment->text());
-    }
     // A text frame may hold several values; the first one is the item's text.
-    if (const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(first)) {
-      const TagLib::StringList values = text->fieldList();
-      return values.isEmpty() ? std::string() : utf8_text(values.front());
-    }
-    return std::nullopt;
+    const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
+    if (!text) return std::nullopt;
+    const TagLib::StringList values = text->fieldList();
+    const std::string first = values.isEmpty() ? std::string() : utf8_text(values.front());
+    return key == ItemKey::genre ? resolve_genre(first) : first;
   }
 
   std::vector<Picture> pictures() const override {

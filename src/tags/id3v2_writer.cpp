@@ -2,6 +2,7 @@
 #include <commentsframe.h>
 #include <textidentificationframe.h>
 
+#include "tags/id3v2_frames.h"
 #include "tags/native_keys.h"
 #include "tags/tag_writers.h"
 
@@ -12,7 +13,17 @@ class Id3v2Writer final : public WritableTag {
  public:
   explicit Id3v2Writer(TagLib::ID3v2::Tag& tag) : tag_(tag) {}
 
-  void remove_items(ItemKey key) override { tag_.removeFrames(native_item_names(key).id3v2_frame); }
+  // Comment frames with a description of their own are not the comment item, and stay.
+  void remove_items(ItemKey key) override {
+    const char* id = native_item_names(key).id3v2_frame;
+    if (key != ItemKey::comment) {
+      tag_.removeFrames(id);
+      return;
+    }
+    for (TagLib::ID3v2::Frame* frame : snapshot(tag_.frameList(id))) {
+      if (is_comment_item(*frame)) tag_.removeFrame(frame);
+    }
+  }
 
   // Frames are built directly: TagLib's setters remove a frame set to the empty text. An empty
   // text is stored with its terminator, the form other readers take for an empty value.

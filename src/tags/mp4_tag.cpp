@@ -44,14 +44,16 @@ class Mp4Tag final : public Tag {
 
   TagType type() const override { return TagType::mp4_ilst; }
 
+  // TagLib reads a numeric gnre atom as the genre item, with the name of ID3v1 genre n - 1.
   std::optional<std::string> first_text(ItemKey key) const override {
-    const TagLib::MP4::ItemMap& items = tag_.itemMap();
-    const auto found = items.find(native_item_names(key).mp4_atom);
-    if (found == items.end()) return std::nullopt;
-    // TagLib keeps only the UTF-8 text atoms of a text item; none left means no text.
-    const TagLib::StringList values = found->second.toStringList();
-    if (values.isEmpty()) return std::nullopt;
-    return utf8_text(values.front());
+    return first_item_text(native_item_names(key).mp4_atom);
+  }
+
+  std::optional<std::string> description_text() const override {
+    for (const char* name : kMp4DescriptionItems) {
+      if (auto text = first_item_text(name)) return text;
+    }
+    return std::nullopt;
   }
 
   std::vector<Picture> pictures() const override {
@@ -70,6 +72,16 @@ class Mp4Tag final : public Tag {
   }
 
  private:
+  std::optional<std::string> first_item_text(const char* name) const {
+    const TagLib::MP4::ItemMap& items = tag_.itemMap();
+    const auto found = items.find(name);
+    if (found == items.end()) return std::nullopt;
+    // TagLib keeps only the UTF-8 text atoms of a text item; none left means no text.
+    const TagLib::StringList values = found->second.toStringList();
+    if (values.isEmpty()) return std::nullopt;
+    return utf8_text(values.front());
+  }
+
   const TagLib::MP4::Tag& tag_;
 };
 

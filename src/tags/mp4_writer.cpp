@@ -31,8 +31,13 @@ class Mp4Writer final : public WritableTag {
 
   // Set as an item directly: TagLib's setters remove an item set to the empty text.
   void insert_text(ItemKey key, const std::string& text) override {
-    tag_.setItem(native_item_names(key).mp4_atom,
-                 TagLib::MP4::Item(TagLib::StringList(utf8_string(text))));
+    set_text(native_item_names(key).mp4_atom, text);
+  }
+
+  void update_description_fields(const std::string& text) override {
+    for (const char* name : kMp4DescriptionItems) {
+      if (tag_.contains(name)) set_text(name, text);
+    }
   }
 
   void remove_pictures(const std::function<bool(std::uint32_t)>& matches) override {
@@ -50,6 +55,10 @@ class Mp4Writer final : public WritableTag {
   void clear() override { remove_every_item(tag_, tag_.itemMap()); }
 
  private:
+  void set_text(const char* name, const std::string& text) {
+    tag_.setItem(name, TagLib::MP4::Item(TagLib::StringList(utf8_string(text))));
+  }
+
   TagLib::MP4::Tag& tag_;
 };
 

@@ -23,6 +23,10 @@ struct NativeItemNames {
 
 const NativeItemNames& native_item_names(ItemKey key);
 
+// The description fields of the formats that have one, in the order they are read.
+inline constexpr const char* kVorbisDescriptionField = "DESCRIPTION";
+inline constexpr const char* kMp4DescriptionItems[] = {"desc", "ldes"};
+
 // MP4 keeps its pictures in one cover item, and a cover carries no picture type: every cover
 // counts as this type, when it is read and when pictures are removed by type.
 inline constexpr const char* kMp4CoverItem = "covr";

@@ -3,7 +3,6 @@
 #include <aifffile.h>
 #include <apefile.h>
 #include <flacfile.h>
-#include <id3v2framefactory.h>
 #include <mp4file.h>
 #include <mpcfile.h>
 #include <mpegfile.h>
@@ -19,6 +18,7 @@
 
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
+#include "tags/id3v2_frames.h"
 #include "tags/mp4_atom_check.h"
 #include "tags/mp4_metadata_mask.h"
 #include "tags/tag_writers.h"
@@ -63,15 +63,15 @@ const char* container_name(Container container) {
 
 // TagLib reads ADTS frames through its MPEG reader, which also writes the leading ID3v2 tag.
 std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream) {
-  auto* frames = TagLib::ID3v2::FrameFactory::instance();
+  auto* frames = id3v2_frame_factory();
   switch (container) {
     case Container::mpeg:
     case Container::aac:
       return std::make_unique<TagLib::MPEG::File>(&stream, frames, true, kReadStyle);
     case Container::wav:
-      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle, frames);
     case Container::aiff:
-      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle, frames);
     case Container::mp4:
       return std::make_unique<TagLib::MP4::File>(&stream, true, kReadStyle);
     case Container::flac:

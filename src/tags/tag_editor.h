@@ -21,11 +21,15 @@ class WritableTag {
  public:
   virtual ~WritableTag() = default;
 
-  // Removes every item under the key's native field(s).
+  // Removes every item under the key's native field(s); for the ID3v2 comment, the COMM frames
+  // without a description of their own (Tag::first_text).
   virtual void remove_items(ItemKey key) = 0;
   // Adds `text` (UTF-8) under the key's native field, as an ID3v2 comment with language "XXX"
   // and an empty description for the comment key.
   virtual void insert_text(ItemKey key, const std::string& text) = 0;
+  // Replaces the text of each of the format's description fields (Tag::description_text) that
+  // the tag holds; adds none.
+  virtual void update_description_fields(const std::string& /*text*/) {}
   // Removes every picture whose type `matches`. Formats whose pictures carry no type (MP4) treat
   // theirs as type 0.
   virtual void remove_pictures(const std::function<bool(std::uint32_t type)>& matches) = 0;

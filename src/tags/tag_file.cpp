@@ -15,9 +15,12 @@
 
 #include <optional>
 
+#include "platform/file_access.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
+#include "tags/id3v2_frames.h"
+#include "tags/mpeg_frames.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
@@ -53,14 +56,24 @@ std::unique_ptr<File> open_file(TagLib::IOStream& stream) {
 
 template <>
 std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
-                                              true, kReadStyle);
+  return std::make_unique<TagLib::MPEG::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
+}
+
+template <>
+std::unique_ptr<TagLib::RIFF::WAV::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle,
+                                                   id3v2_frame_factory());
+}
+
+template <>
+std::unique_ptr<TagLib::RIFF::AIFF::File> open_file(TagLib::IOStream& stream) {
+  return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle,
+                                                    id3v2_frame_factory());
 }
 
 template <>
 std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(),
-                                              true, kReadStyle);
+  return std::make_unique<TagLib::FLAC::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
 }
 
 template <>
@@ -84,6 +97,24 @@ std::optional<Parsed> parse_as(TagLib::IOStream& stream, Duration duration,
 constexpr auto kMilliseconds = [](auto& file) { return from_milliseconds(file.audioProperties()); };
 constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioProperties()); };
 
+// Without a Xing or VBRI header TagLib estimates from the first frame's bitrate, which is right
+// only while the bitrate stays the same; where it changes, the frames are counted.
+double mpeg_duration(TagLib::MPEG::File& file, std::string_view path) {
+  const TagLib::MPEG::Properties* properties = file.audioProperties();
+  const double estimate = from_milliseconds(properties);
+  if (!properties || properties->xingHeader()) return estimate;
+  const auto first_frame = file.firstFrameOffset();
+  if (first_frame < 0) return estimate;
+  const auto audio = ReadOnlyFile::open(path);
+  if (!audio.ok() || !bitrate_varies(audio.value(), static_cast<std::uint64_t>(first_frame)))
+    return estimate;
+  const auto last_frame = file.lastFrameOffset();
+  if (last_frame < first_frame) return estimate;
+  return counted_duration(audio.value(), static_cast<std::uint64_t>(first_frame),
+                          static_cast<std::uint64_t>(last_frame))
+      .value_or(estimate);
+}
+
 constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
 };
@@ -102,11 +133,12 @@ constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
 };
 
-std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
+std::optional<Parsed> parse(Container container, TagLib::IOStream& stream, std::string_view path) {
   using namespace TagLib;
   switch (container) {
     case Container::mpeg:
-      return parse_as<MPEG::File>(stream, kMilliseconds, kId3v2Tag);
+      return parse_as<MPEG::File>(
+          stream, [path](MPEG::File& file) { return mpeg_duration(file, path); }, kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
           stream, [](AdtsFile& file) { return file.duration(); },
@@ -178,7 +210,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
   const std::filesystem::path os_name = os_path(path);
   auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
   if (!stream->isOpen()) return nullptr;
-  auto parsed = parse(*container, *stream);
+  auto parsed = parse(*container, *stream, path);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
 }

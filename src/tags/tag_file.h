@@ -23,7 +23,8 @@ class TagFile {
 
   virtual Container container() const = 0;
 
-  // Seconds, exact from the sample count where the format records one; 0 when unknown.
+  // Seconds, exact from the sample count where the format records one, and from the frame count
+  // for MPEG audio whose bitrate changes without a Xing or VBRI header saying so; 0 when unknown.
   virtual double duration() const = 0;
 
   // The tag of the container's primary tag type (ID3v2 for MPEG, AAC, WAV and AIFF; the MP4 item

@@ -25,12 +25,11 @@ class VorbisTag final : public Tag {
   TagType type() const override { return TagType::vorbis_comments; }
 
   std::optional<std::string> first_text(ItemKey key) const override {
-    const char* name = native_item_names(key).vorbis_field;
-    if (empty_fields_.count(name)) return std::string();
-    const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
-    const auto found = fields.find(name);
-    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
-    return utf8_text(found->second.front());
+    return first_field_text(native_item_names(key).vorbis_field);
+  }
+
+  std::optional<std::string> description_text() const override {
+    return first_field_text(kVorbisDescriptionField);
   }
 
   std::vector<Picture> pictures() const override {
@@ -44,6 +43,14 @@ class VorbisTag final : public Tag {
   }
 
  private:
+  std::optional<std::string> first_field_text(const char* name) const {
+    if (empty_fields_.count(name)) return std::string();
+    const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
+    const auto found = fields.find(name);
+    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
+    return utf8_text(found->second.front());
+  }
+
   TagLib::Ogg::XiphComment& comment_;
   TagLib::List<TagLib::FLAC::Picture*> block_pictures_;
   std::set<std::string> empty_fields_;

@@ -20,6 +20,12 @@ class VorbisWriter final : public WritableTag {
     comment_.addField(native_item_names(key).vorbis_field, utf8_string(text), false);
   }
 
+  // An empty text removes the field, as insert_text() leaves it.
+  void update_description_fields(const std::string& text) override {
+    if (!comment_.contains(kVorbisDescriptionField)) return;
+    comment_.addField(kVorbisDescriptionField, utf8_string(text), true);
+  }
+
   void remove_pictures(const std::function<bool(std::uint32_t)>& matches) override {
     for (TagLib::FLAC::Picture* picture : snapshot(comment_.pictureList())) {
       if (matches(static_cast<std::uint32_t>(picture->type())))

@@ -95,6 +95,8 @@ MethodResult handle_write_metadata(Json params) {
     log_line(field.log_text ? field.log_text + *value : "Setting comment/description");
     tag->remove_items(field.key);
     tag->insert_text(field.key, *value);
+    // Players that show the format's own description field would keep the old synopsis.
+    if (field.key == ItemKey::comment) tag->update_description_fields(*value);
   }
 
   if (const std::string* cover_path = find_string_param(params, "cover_path")) {

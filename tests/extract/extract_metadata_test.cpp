@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,14 +27,6 @@ Json extract(const Json& params) {
 
 Json extract_file(const std::filesystem::path& path) {
   return extract({{"file_path", path_text(path)}});
-}
-
-std::string cover_extension(const std::string& kind) {
-  static const std::map<std::string, std::string> kExtensions = {
-      {"png", "png"}, {"jpeg", "jpg"},  {"tiff", "tiff"}, {"bmp", "bmp"},
-      {"gif", "gif"}, {"other", "jpg"}, {"none", "jpg"},
-  };
-  return kExtensions.at(kind);
 }
 
 TEST(ExtractMetadata, FailsOnlyWithoutAFilePathString) {
@@ -80,8 +71,9 @@ TEST(ExtractMetadata, TheFormatIsTheLowerCasedExtensionOfTheLastComponent) {
   }
 }
 
-// Every fixture in a folder of its own: the fields of its primary tag, comment and description
-// alike, its duration, and the cover written from its first picture.
+// Every fixture in a folder of its own: the fields of its primary tag, the comment as the
+// description or else the format's description field, its duration, and the cover written from
+// its first picture.
 TEST(ExtractMetadata, ReadsEveryFixtureFromItsPrimaryTag) {
   for (const Json& entry : testing::fixture_entries()) {
     const std::string name = entry.at("name");
@@ -98,7 +90,7 @@ TEST(ExtractMetadata, ReadsEveryFixtureFromItsPrimaryTag) {
     if (expected.contains("comment")) expected["description"] = expected["comment"];
     const Json& pictures = entry.at("pictures");
     if (!pictures.empty()) {
-      const auto cover = dir.path() / ("cover." + cover_extension(pictures[0].at("kind")));
+      const auto cover = dir.path() / ("cover." + entry.at("cover").get<std::string>());
       expected["cover_url"] = path_text(cover);
       EXPECT_TRUE(testing::read_file_bytes(cover) ==
                   testing::read_file_bytes(

@@ -89,6 +89,12 @@ TEST(TagFile, ReadsEveryFixtureAsItsManifestDescribes) {
         EXPECT_FALSE(text.has_value()) << *text;
       }
     }
+    const auto description = tag->description_text();
+    if (fields.contains("description")) {
+      EXPECT_EQ(description, fields.at("description").get<std::string>());
+    } else {
+      EXPECT_FALSE(description.has_value()) << *description;
+    }
 
     const std::vector<Picture> pictures = tag->pictures();
     const Json& expected = entry.at("pictures");

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints what mutagen reads from an audio file as one JSON object, for the write tests:
 {"title": [...], "artist": [...], "album": [...], "genre": [...], "comment": [...],
- "keep": [...], "pictures": [{"type": n, "mime": "...", "size": n, "head": "hex"}]}.
+ "keep": [...], "pictures": [{"type": n, "mime": "...", "size": n, "head": "hex"}]}, and the
+description fields: "description" (Vorbis), "desc" and "ldes" (MP4), and for ID3v2
+"comment_frames": {description: [texts]} of every comment frame.
 A field the file does not hold is left out; "pictures" is always there."""
 import base64
 import json
@@ -11,9 +13,10 @@ import mutagen
 from mutagen import apev2, flac, id3, mp4
 
 ID3_FIELDS = {"TIT2": "title", "TPE1": "artist", "TALB": "album", "TCON": "genre"}
-VORBIS_FIELDS = ["title", "artist", "album", "genre", "comment", "keep"]
+VORBIS_FIELDS = ["title", "artist", "album", "genre", "comment", "keep", "description"]
 MP4_FIELDS = {"\xa9nam": "title", "\xa9ART": "artist", "\xa9alb": "album", "\xa9gen": "genre",
-              "\xa9cmt": "comment", "----:com.apple.iTunes:KEEP": "keep"}
+              "\xa9cmt": "comment", "----:com.apple.iTunes:KEEP": "keep", "desc": "desc",
+              "ldes": "ldes"}
 APE_FIELDS = {"Title": "title", "Artist": "artist", "Album": "album", "Genre": "genre",
               "Comment": "comment", "Keep": "keep"}
 
@@ -36,6 +39,8 @@ def read(path):
                 result["pictures"].append({"key": key, **picture(0, "", data)})
         return result
     f = mutagen.File(path)
+    if isinstance(f.tags, id3.ID3):
+        f.load(path, translate=False)  # the frames as stored, not as mutagen would upgrade them
     tags = f.tags
     if tags is None:
         return result
@@ -47,6 +52,9 @@ def read(path):
         if comments:
             result["comment"] = [str(t) for c in comments for t in c.text]
             result["comment_lang"] = [c.lang for c in comments]
+            result["comment_frames"] = {}
+            for c in comments:
+                result["comment_frames"].setdefault(c.desc, []).extend(str(t) for t in c.text)
         keep = tags.getall("TXXX:KEEP")
         if keep:
             result["keep"] = [str(t) for t in keep[0].text]

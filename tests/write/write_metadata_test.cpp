@@ -161,6 +161,75 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"tagged.ogg", true}, RoundTrip{"tagged.opus", true},
                       RoundTrip{"tagged.ape", true}));
 
+// A description write replaces the comment item and updates the format's own description fields
+// where the file holds them, creating none; iTunes' comment frames (gapless playback data among
+// them) stay as they were, and so does the audio.
+TEST(WriteMetadata, ADescriptionReplacesTheCommentAndTheDescriptionFieldsThatExist) {
+  const std::string kText = "A new synopsis";
+  struct Case {
+    const char* fixture;               // of the extraction set
+    std::vector<const char*> updated;  // mutagen's keys for the description fields
+    std::vector<const char*> absent;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"rules/itunes_comments.mp3", {}, {}},
+                         {"rules/ffmpeg_comment.flac", {"description"}, {}},
+                         {"rules/ffmpeg_comment.opus", {"description"}, {}},
+                         {"rules/comment_and_description.flac", {"description"}, {}},
+                         {"tone.flac", {}, {"description"}},
+                         {"rules/desc_and_ldes.m4b", {"desc", "ldes"}, {}},
+                         {"rules/ldes_only.m4b", {"ldes"}, {"desc"}},
+                         {"tone.m4b", {}, {"desc", "ldes"}}}) {
+    SCOPED_TRACE(c.fixture);
+    Workspace work;
+    const fs::path file = testing::copy_fixture(c.fixture, work.folder);
+    const auto before = testing::mutagen_tags(file);
+    const auto md5_before = testing::audio_md5(file);
+    const auto outcome = write_metadata({{"file_path", path_text(file)}, {"description", kText}});
+    ASSERT_EQ(outcome.result, kSuccess);
+    EXPECT_EQ(testing::audio_md5(file), md5_before);
+
+    const auto reread = TagFile::open(path_text(file));
+    ASSERT_TRUE(reread && reread->primary_tag());
+    EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::comment), kText);
+    EXPECT_EQ(reread->primary_tag()->description_text(),
+              c.updated.empty() ? std::nullopt : std::optional(kText));
+
+    const auto tags = testing::mutagen_tags(file);
+    if (!tags) continue;  // mutagen cannot run here (Windows under Wine)
+    for (const char* key : c.updated) {
+      EXPECT_EQ(tags->value(key, Json()), Json::array({kText})) << key;
+    }
+    for (const char* key : c.absent) EXPECT_FALSE(tags->contains(key)) << key;
+    if (tags->contains("comment_frames")) {
+      Json expected = before->at("comment_frames");
+      EXPECT_TRUE(expected.contains("iTunSMPB"));
+      expected[""] = Json::array({kText});
+      EXPECT_EQ(tags->at("comment_frames"), expected);
+    } else {
+      EXPECT_EQ(tags->value("comment", Json()), Json::array({kText}));
+    }
+  }
+}
+
+// TagLib's own frame parser would save "(101)Talk" as the two genres "101" and "Talk".
+TEST(WriteMetadata, AnEditKeepsAGenreReferenceAsStored) {
+  for (const char* fixture : {"rules/genre_own_refinement.mp3", "rules/genre_own_refinement.wav",
+                              "rules/genre_own_refinement.aiff"}) {
+    SCOPED_TRACE(fixture);
+    Workspace work;
+    const fs::path file = testing::copy_fixture(fixture, work.folder);
+    ASSERT_EQ(write_metadata({{"file_path", path_text(file)}, {"title", "Edited"}}).result,
+              kSuccess);
+    const auto reread = TagFile::open(path_text(file));
+    ASSERT_TRUE(reread && reread->primary_tag());
+    EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::genre), "Talk");
+    if (const auto tags = testing::mutagen_tags(file)) {
+      EXPECT_EQ(tags->value("genre", Json()), Json::array({"(101)Talk"}));
+    }
+  }
+}
+
 TEST(WriteMetadata, EmptyTextIsWrittenAndNullLeavesTheField) {
   struct Case {
     const char* fixture;
