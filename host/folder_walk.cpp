@@ -1,0 +1,89 @@
+#include "folder_walk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "folder_identity.h"
+#include "utf8_path.h"
+
+namespace quillmoor_host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Walker {
+ public:
+  explicit Walker(const std::function<bool(std::size_t)>& keep_going) : keep_going_(keep_going) {}
+
+  void walk_root(const std::string& root) {
+    const fs::path path = utf8_path(root);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) {
+      walk_folder(path);
+    } else if (fs::is_regular_file(status)) {
+      add_file(path);
+    } else {
+      fail(path, error ? error.message() : "not a file or folder");
+    }
+  }
+
+  std::vector<WalkEntry> take() { return std::move(entries_); }
+
+ private:
+  void walk_folder(const fs::path& folder) {
+    if (stopped_) return;
+    if (!keep_going_(files_)) {
+      stopped_ = true;
+      return;
+    }
+    const auto identity = folder_identity(folder);
+    if (!identity) return fail(folder, "cannot query the folder");
+    if (!visited_.insert(*identity).second) return;
+
+    std::vector<fs::directory_entry> children;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      children.push_back(*it);
+    if (error) fail(folder, "cannot list the folder: " + error.message());
+    std::sort(children.begin(), children.end());
+
+    for (const fs::directory_entry& child : children) {
+      std::error_code ignored;  // an entry that vanished or cannot be queried is left out
+      const fs::file_status status = child.status(ignored);
+      if (fs::is_directory(status)) {
+        walk_folder(child.path());
+      } else if (fs::is_regular_file(status)) {
+        add_file(child.path());
+      }
+    }
+  }
+
+  void add_file(const fs::path& path) {
+    entries_.push_back({utf8_text(path), std::nullopt});
+    ++files_;
+  }
+
+  void fail(const fs::path& path, std::string message) {
+    entries_.push_back({utf8_text(path), std::move(message)});
+  }
+
+  const std::function<bool(std::size_t)>& keep_going_;
+  std::vector<WalkEntry> entries_;
+  std::set<FolderId> visited_;
+  std::size_t files_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+std::vector<WalkEntry> walk_folders(const std::vector<std::string>& roots,
+                                    const std::function<bool(std::size_t)>& keep_going) {
+  Walker walker(keep_going);
+  for (const std::string& root : roots) walker.walk_root(root);
+  return walker.take();
+}
+
+}  // namespace quillmoor_host

@@ -1,0 +1,86 @@
+#include "scan_report.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace quillmoor_host {
+namespace {
+
+std::string fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+double rate(std::size_t files, double seconds) { return seconds > 0 ? files / seconds : 0.0; }
+
+std::string clock_text(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+void ScanCounts::add(const FileOutcome& outcome) {
+  ++done;
+  if (outcome.failed) {
+    ++failures;
+    return;
+  }
+  ++formats[outcome.format];
+  titled += outcome.has_title;
+  with_cover += outcome.has_cover;
+  zero_duration += outcome.zero_duration;
+}
+
+std::string progress_text(std::size_t done, std::size_t total, double seconds) {
+  const double per_second = rate(done, seconds);
+  const std::string eta = per_second > 0 ? clock_text((total - done) / per_second) : "--";
+  return std::to_string(done) + "/" + std::to_string(total) + " files  " + fixed(per_second) +
+         " files/s  ETA " + eta;
+}
+
+std::string summary_text(const ScanCounts& counts, std::size_t total, double seconds,
+                         bool interrupted) {
+  std::string text = interrupted ? "Interrupted: scanned " + std::to_string(counts.done) + " of " +
+                                       std::to_string(total) + " files"
+                                 : "Scanned " + std::to_string(counts.done) + " files";
+  text += " in " + fixed(seconds) + " s (" + fixed(rate(counts.done, seconds)) + " files/s)\n";
+  text += "  formats:";
+  if (counts.formats.empty()) text += " none";
+  const char* separator = " ";
+  for (const auto& [format, files] : counts.formats) {
+    text += separator + format + " " + std::to_string(files);
+    separator = ", ";
+  }
+  text += "\n  with a title: " + std::to_string(counts.titled) + "\n";
+  text += "  with a cover_url: " + std::to_string(counts.with_cover) + "\n";
+  text += "  with a zero duration: " + std::to_string(counts.zero_duration) + "\n";
+  text += "  failures: " + std::to_string(counts.failures) + "\n";
+  text += "  not supported (skipped): " + std::to_string(counts.unsupported) + "\n";
+  return text;
+}
+
+void ProgressLine::show(const std::string& text) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!enabled_ || now - shown_ < std::chrono::milliseconds(100)) return;
+  shown_ = now;
+  // Spaces over the rest of a longer previous line: no terminal escape codes needed.
+  std::cerr << '\r' << text << std::string(width_ > text.size() ? width_ - text.size() : 0, ' ')
+            << std::flush;
+  width_ = text.size();
+}
+
+void ProgressLine::clear() {
+  if (!enabled_ || width_ == 0) return;
+  std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+  width_ = 0;
+}
+
+}  // namespace quillmoor_host
