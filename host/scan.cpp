@@ -132,7 +132,7 @@ class Scan {
     out_.flush();
 
     progress_.clear();
-    std::cerr << summary_text(counts_, pending_.size(), seconds_since(start_), interrupted());
+    write_now(summary_text(counts_, pending_.size(), seconds_since(start_), interrupted()));
     if (!out_) {
       std::cerr << "quillmoor-host: the result lines could not all be written\n";
       return 1;

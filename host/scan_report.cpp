@@ -1,7 +1,6 @@
 #include "scan_report.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace quillmoor_host {
 namespace {
@@ -26,6 +25,11 @@ std::string clock_text(double seconds) {
 }
 
 }  // namespace
+
+void write_now(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 void ScanCounts::add(const FileOutcome& outcome) {
   ++done;
@@ -72,14 +76,13 @@ void ProgressLine::show(const std::string& text) {
   if (!enabled_ || now - shown_ < std::chrono::milliseconds(100)) return;
   shown_ = now;
   // Spaces over the rest of a longer previous line: no terminal escape codes needed.
-  std::cerr << '\r' << text << std::string(width_ > text.size() ? width_ - text.size() : 0, ' ')
-            << std::flush;
+  write_now('\r' + text + std::string(width_ > text.size() ? width_ - text.size() : 0, ' '));
   width_ = text.size();
 }
 
 void ProgressLine::clear() {
   if (!enabled_ || width_ == 0) return;
-  std::cerr << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+  write_now('\r' + std::string(width_, ' ') + '\r');
   width_ = 0;
 }
 

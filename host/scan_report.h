@@ -37,6 +37,9 @@ std::string progress_text(std::size_t done, std::size_t total, double seconds);
 std::string summary_text(const ScanCounts& counts, std::size_t total, double seconds,
                          bool interrupted);
 
+// Writes `text` to standard error in one call, so a console shows it at once.
+void write_now(const std::string& text);
+
 // One line on standard error that is rewritten in place, at most ten times a second; nothing at
 // all when disabled (standard error is not a terminal).
 class ProgressLine {
