@@ -8,10 +8,7 @@
 // The corpus is built from the audio fixtures (made first by make_fixtures.py) in a temporary
 // folder, removed at exit. Run with `--benchmark_counters_tabular=true` for a compact table.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fileref.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tag.h>
 #include <unistd.h>
 
@@ -20,57 +17,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "json/json.h"
 #include "json/json_writer.h"
 #include "lib/invoke.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using quillmoor::bench::fixture_dir;
+using quillmoor::bench::run;
 
 constexpr int kFolders = 25;  // each with one file of every container: 650 files
 constexpr int kProbedFiles = 26;
 constexpr std::uintmax_t kBigFileSize = std::uintmax_t{1} << 30;
-
-// Runs a program to its end without a shell; its standard output is read whole into `out` when
-// given, else dropped.
-int run(const std::vector<std::string>& args, std::string* out = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  int pipe_fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (out) {
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (out) {
-    close(pipe_fds[1]);
-    char buffer[65536];
-    ssize_t n;
-    while (spawned == 0 && (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-      out->append(buffer, n);
-    close(pipe_fds[0]);
-  }
-  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,18 +52,6 @@ std::size_t id3v2_size(const std::string& bytes) {
     return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]));
   };
   return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
-}
-
-// The audio fixtures, made (or found current) by make_fixtures.py on first use.
-const fs::path& fixture_dir() {
-  static const fs::path dir = [] {
-    const fs::path root = QUILLMOOR_FIXTURE_DIR;
-    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, root.string()}) != 0) {
-      throw std::runtime_error("make_fixtures.py failed");
-    }
-    return root / "audio";
-  }();
-  return dir;
 }
 
 struct Corpus {

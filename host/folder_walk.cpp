@@ -15,9 +15,11 @@ namespace fs = std::filesystem;
 
 class Walker {
  public:
-  explicit Walker(const std::function<bool(std::size_t)>& keep_going) : keep_going_(keep_going) {}
+  Walker(const std::function<void(WalkEntry)>& found, const std::function<bool()>& keep_going)
+      : found_(found), keep_going_(keep_going) {}
 
   void walk_root(const std::string& root) {
+    if (stopped_) return;
     const fs::path path = utf8_path(root);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
@@ -30,12 +32,10 @@ class Walker {
     }
   }
 
-  std::vector<WalkEntry> take() { return std::move(entries_); }
-
  private:
   void walk_folder(const fs::path& folder) {
     if (stopped_) return;
-    if (!keep_going_(files_)) {
+    if (!keep_going_()) {
       stopped_ = true;
       return;
     }
@@ -61,29 +61,25 @@ class Walker {
     }
   }
 
-  void add_file(const fs::path& path) {
-    entries_.push_back({utf8_text(path), std::nullopt});
-    ++files_;
-  }
+  void add_file(const fs::path& path) { found_({utf8_text(path), std::nullopt}); }
 
   void fail(const fs::path& path, std::string message) {
-    entries_.push_back({utf8_text(path), std::move(message)});
+    found_({utf8_text(path), std::move(message)});
   }
 
-  const std::function<bool(std::size_t)>& keep_going_;
-  std::vector<WalkEntry> entries_;
+  const std::function<void(WalkEntry)>& found_;
+  const std::function<bool()>& keep_going_;
   std::set<FolderId> visited_;
-  std::size_t files_ = 0;
   bool stopped_ = false;
 };
 
 }  // namespace
 
-std::vector<WalkEntry> walk_folders(const std::vector<std::string>& roots,
-                                    const std::function<bool(std::size_t)>& keep_going) {
-  Walker walker(keep_going);
+void walk_folders(const std::vector<std::string>& roots,
+                  const std::function<void(WalkEntry)>& found,
+                  const std::function<bool()>& keep_going) {
+  Walker walker(found, keep_going);
   for (const std::string& root : roots) walker.walk_root(root);
-  return walker.take();
 }
 
 }  // namespace quillmoor_host

@@ -4,7 +4,6 @@
 // are neither files nor folders (pipes, devices, broken links) are left out.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,9 +16,10 @@ struct WalkEntry {
   std::optional<std::string> error;  // set for a root or folder that could not be read
 };
 
-// A root may also name a file. `keep_going` is asked before each folder with the number of
-// files found so far; when it answers false the walk ends with what it found.
-std::vector<WalkEntry> walk_folders(const std::vector<std::string>& roots,
-                                    const std::function<bool(std::size_t files)>& keep_going);
+// Hands every file and every error to `found`, in walk order; a root may also name a file.
+// `keep_going` is asked before each folder is listed: when it answers false the walk ends.
+void walk_folders(const std::vector<std::string>& roots,
+                  const std::function<void(WalkEntry)>& found,
+                  const std::function<bool()>& keep_going);
 
 }  // namespace quillmoor_host

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
+#include <deque>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -91,48 +91,50 @@ std::string scan_file(const PluginLibrary& plugin, const std::string& path, bool
   return "{\"path\":" + quoted(path) + ",\"result\":" + *call_outcome.text + "}";
 }
 
-// One entry of the output: a file still to scan, or its finished line.
+// One entry of the output, in walk order.
 struct Slot {
   std::string path;
-  std::optional<std::string> line;
+  bool finished = false;
+  std::optional<std::string> line;  // none for a file the plugin does not support
 };
 
+// The walk feeds the workers as it goes, so results flow while a large tree is still listed.
 class Scan {
  public:
   Scan(const PluginLibrary& plugin, const ScanOptions& options, std::ostream& out)
       : plugin_(plugin), options_(options), out_(out), progress_(stderr_is_terminal()) {}
 
   int run() {
-    const auto walked = walk_folders(options_.roots, [&](std::size_t found) {
-      progress_.show("walking: " + std::to_string(found) + " files found");
-      return !interrupted();
-    });
-    for (const WalkEntry& entry : walked) add(entry);
-
     std::vector<std::thread> workers;
-    const std::size_t threads = std::min<std::size_t>(options_.jobs, pending_.size());
-    for (std::size_t i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { work(); });
+    walk_folders(
+        options_.roots, [this](WalkEntry entry) { add(std::move(entry)); },
+        [this] {
+          tick();
+          return !interrupted();
+        });
     {
       std::unique_lock lock(mutex_);
-      while (!interrupted() && counts_.done < pending_.size()) {
-        finished_.wait_for(lock, std::chrono::milliseconds(100));
-        const std::size_t done = counts_.done;
+      walked_ = true;
+      work_ready_.notify_all();
+      while (!interrupted() && processed_ < files_) {
+        finished_.wait_for(lock, kTick);
         lock.unlock();
-        write_ready();
-        progress_.show(progress_text(done, pending_.size(), seconds_since(start_)));
+        tick();
         lock.lock();
       }
+      work_ready_.notify_all();  // workers waiting for files see the interrupt
     }
     for (std::thread& worker : workers) worker.join();
     write_ready();
     // After an interrupt, lines finished behind an unfinished one are written too.
-    for (Slot& slot : slots_) {
+    for (const Slot& slot : slots_) {
       if (slot.line) out_ << *slot.line << '\n';
     }
     out_.flush();
 
     progress_.clear();
-    write_now(summary_text(counts_, pending_.size(), seconds_since(start_), interrupted()));
+    write_now(summary_text(counts_, files_ - processed_, seconds_since(start_), interrupted()));
     if (!out_) {
       std::cerr << "quillmoor-host: the result lines could not all be written\n";
       return 1;
@@ -142,36 +144,72 @@ class Scan {
   }
 
  private:
-  void add(const WalkEntry& entry) {
+  static constexpr auto kTick = std::chrono::milliseconds(100);
+
+  void add(WalkEntry entry) {
+    std::lock_guard lock(mutex_);
     if (entry.error) {
-      slots_.push_back({entry.path, error_line(entry.path, *entry.error)});
+      slots_.push_back({entry.path, true, error_line(entry.path, *entry.error)});
       ++counts_.failures;
-    } else if (!is_utf8(entry.path)) {
-      slots_.push_back({entry.path, error_line(entry.path, "the file name is not UTF-8")});
-      ++counts_.failures;
-    } else if (supported(plugin_, entry.path)) {
-      pending_.push_back(slots_.size());
-      slots_.push_back({entry.path, std::nullopt});
     } else {
-      ++counts_.unsupported;
+      slots_.push_back({std::move(entry.path), false, std::nullopt});
+      ++files_;
+      work_ready_.notify_one();
     }
   }
 
+  // detect, then extract_metadata when the plugin supports the file.
+  std::optional<std::string> process(const std::string& path, FileOutcome& outcome) {
+    if (!is_utf8(path)) {
+      outcome.failed = true;
+      return error_line(path, "the file name is not UTF-8");
+    }
+    if (!supported(plugin_, path)) return std::nullopt;
+    return scan_file(plugin_, path, options_.cover, outcome);
+  }
+
   void work() {
-    while (!interrupted()) {
-      const std::size_t next = next_.fetch_add(1);
-      if (next >= pending_.size()) return;
-      Slot& slot = slots_[pending_[next]];
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [this] { return interrupted() || next_ < slots_.size() || walked_; });
+      if (interrupted() || (next_ == slots_.size() && walked_)) return;
+      Slot& slot = slots_[next_++];
+      if (slot.finished) continue;  // an error of the walk
+      const std::string path = slot.path;
+      lock.unlock();
       FileOutcome outcome;
-      std::string line = scan_file(plugin_, slot.path, options_.cover, outcome);
+      std::optional<std::string> line = process(path, outcome);
+      lock.lock();
       // Ctrl-C reaches the tools the call ran as well, so a call that ends after it may have
       // lost their part: it is not counted as done.
       if (interrupted()) return;
-      std::lock_guard lock(mutex_);
+      slot.finished = true;
       slot.line = std::move(line);
-      counts_.add(outcome);
-      if (counts_.done == pending_.size()) finished_.notify_one();
+      ++processed_;
+      if (slot.line) {
+        counts_.add(outcome);
+      } else {
+        ++counts_.unsupported;
+      }
+      if (walked_ && processed_ == files_) finished_.notify_one();
     }
+  }
+
+  // At most every kTick: the finished lines out, and the progress line.
+  void tick() {
+    const auto now = Clock::now();
+    if (now - ticked_ < kTick) return;
+    ticked_ = now;
+    write_ready();
+    std::size_t processed, files;
+    bool walked;
+    {
+      std::lock_guard lock(mutex_);
+      processed = processed_;
+      files = files_;
+      walked = walked_;
+    }
+    progress_.show(progress_text(processed, files, walked, seconds_since(start_)));
   }
 
   // Writes the lines that are finished and have no unfinished one before them.
@@ -179,7 +217,8 @@ class Scan {
     std::vector<std::string> ready;
     {
       std::lock_guard lock(mutex_);
-      for (; written_ < slots_.size() && slots_[written_].line; ++written_) {
+      for (; written_ < slots_.size() && slots_[written_].finished; ++written_) {
+        if (!slots_[written_].line) continue;
         ready.push_back(std::move(*slots_[written_].line));
         slots_[written_].line.reset();
       }
@@ -192,14 +231,17 @@ class Scan {
   std::ostream& out_;
   ProgressLine progress_;
   const Clock::time_point start_ = Clock::now();
+  Clock::time_point ticked_{};
 
-  std::vector<Slot> slots_;          // in walk order; fixed once the workers start
-  std::vector<std::size_t> pending_;  // the slots of supported files, in order
-  std::atomic<std::size_t> next_{0};  // the next pending slot a worker takes
-  std::size_t written_ = 0;           // slots before this one are written
-
-  std::mutex mutex_;  // guards the slots' lines and counts_ while the workers run
-  std::condition_variable finished_;
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable work_ready_;  // a slot was added, the walk ended, or Ctrl-C
+  std::condition_variable finished_;    // the last file was processed
+  std::deque<Slot> slots_;              // grows at the end only, so references stay valid
+  std::size_t next_ = 0;                // the next slot a worker takes
+  std::size_t written_ = 0;             // slots before this one are written
+  std::size_t files_ = 0;               // files the walk found
+  std::size_t processed_ = 0;           // files through detect and extract_metadata
+  bool walked_ = false;
   ScanCounts counts_;
 };
 

@@ -43,19 +43,21 @@ void ScanCounts::add(const FileOutcome& outcome) {
   zero_duration += outcome.zero_duration;
 }
 
-std::string progress_text(std::size_t done, std::size_t total, double seconds) {
+std::string progress_text(std::size_t done, std::size_t found, bool walked, double seconds) {
   const double per_second = rate(done, seconds);
-  const std::string eta = per_second > 0 ? clock_text((total - done) / per_second) : "--";
-  return std::to_string(done) + "/" + std::to_string(total) + " files  " + fixed(per_second) +
-         " files/s  ETA " + eta;
+  std::string text = std::to_string(done) + "/" + std::to_string(found) + (walked ? "" : "+") +
+                     " files  " + fixed(per_second) + " files/s";
+  if (walked) text += "  ETA " + (per_second > 0 ? clock_text((found - done) / per_second) : "--");
+  return text;
 }
 
-std::string summary_text(const ScanCounts& counts, std::size_t total, double seconds,
+std::string summary_text(const ScanCounts& counts, std::size_t not_reached, double seconds,
                          bool interrupted) {
-  std::string text = interrupted ? "Interrupted: scanned " + std::to_string(counts.done) + " of " +
-                                       std::to_string(total) + " files"
-                                 : "Scanned " + std::to_string(counts.done) + " files";
-  text += " in " + fixed(seconds) + " s (" + fixed(rate(counts.done, seconds)) + " files/s)\n";
+  std::string text = std::string(interrupted ? "Interrupted: scanned " : "Scanned ") +
+                     std::to_string(counts.done) + " files in " + fixed(seconds) + " s (" +
+                     fixed(rate(counts.done, seconds)) + " files/s)";
+  if (interrupted) text += "; " + std::to_string(not_reached) + " files found were not reached";
+  text += "\n";
   text += "  formats:";
   if (counts.formats.empty()) text += " none";
   const char* separator = " ";

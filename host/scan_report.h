@@ -30,11 +30,13 @@ struct ScanCounts {
   void add(const FileOutcome& outcome);
 };
 
-// "  523/10000 files  412.3 files/s  ETA 0:23"
-std::string progress_text(std::size_t done, std::size_t total, double seconds);
+// "523/10000 files  412.3 files/s  ETA 0:23"; while the walk goes on, "523/1200+ files  412.3
+// files/s". `done` counts the files through detect (and extract_metadata where supported).
+std::string progress_text(std::size_t done, std::size_t found, bool walked, double seconds);
 
-// Several lines, each ending in a line feed; `total` is the number of supported files found.
-std::string summary_text(const ScanCounts& counts, std::size_t total, double seconds,
+// Several lines, each ending in a line feed. `not_reached` counts the files found that an
+// interrupt left unprocessed.
+std::string summary_text(const ScanCounts& counts, std::size_t not_reached, double seconds,
                          bool interrupted);
 
 // Writes `text` to standard error in one call, so a console shows it at once.

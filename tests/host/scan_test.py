@@ -201,8 +201,11 @@ class ScanTest(unittest.TestCase):
         process.send_signal(signal.SIGINT)
         stdout, stderr = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 130, stderr)
-        done = int(re.search(rb"Interrupted: scanned (\d+) of 20000 files", stderr).group(1))
-        self.assertLess(done, total)
+        summary = re.search(r"Interrupted: scanned (\d+) files .*; (\d+) files found were not "
+                            r"reached", text_of(stderr))
+        done, not_reached = int(summary.group(1)), int(summary.group(2))
+        self.assertGreater(not_reached, 0)
+        self.assertLessEqual(done + not_reached, total)
         lines = out.read_bytes().decode().splitlines()
         self.assertEqual(len(lines), done)
         self.assertTrue(all(json.loads(line)["result"]["title"] == "A Tone" for line in lines))
