@@ -3,14 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "console.h"
 #include "folder_walk.h"
@@ -50,11 +51,7 @@ std::string error_line(const std::string& path, const std::string& message) {
   return "{\"path\":" + quoted(path) + ",\"error\":" + quoted(message) + "}";
 }
 
-std::string params_text(const std::string& path, bool cover) {
-  Json params{{"file_path", path}};
-  if (!cover) params["extract_cover"] = false;
-  return params.dump();
-}
+Json file_params(const std::string& path) { return Json{{"file_path", path}}; }
 
 // The folder of the loaded library, which a host hands to initialize as the plugin's own.
 std::string plugin_folder(const std::string& library_path) {
@@ -62,32 +59,38 @@ std::string plugin_folder(const std::string& library_path) {
 }
 
 bool supported(const PluginLibrary& plugin, const std::string& path) {
-  const CallOutcome outcome = call(plugin, "detect", params_text(path, true));
+  const CallOutcome outcome = call(plugin, "detect", file_params(path).dump());
   if (outcome.exit_code != 0 || !outcome.text) return false;
   const Json answer = Json::parse(*outcome.text, nullptr, false);
   return answer.is_object() && answer.value("is_supported", false);
 }
 
-// The error text of a failed call.
-std::string error_message(const Json& result) {
-  const auto error = result.is_object() ? result.find("error") : result.end();
-  if (error != result.end() && error->is_string()) return error->get<std::string>();
-  return "the call returned -1 and wrote no result";
+// The member `key` of an object when it has the JSON kind of T (a string or a number).
+template <typename T>
+std::optional<T> member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  const bool fits = found != object.end() &&
+                    (std::is_same_v<T, std::string> ? found->is_string() : found->is_number());
+  return fits ? std::optional<T>(found->get<T>()) : std::nullopt;
 }
 
 // extract_metadata on one file: its line, and what the summary counts of it.
 std::string scan_file(const PluginLibrary& plugin, const std::string& path, bool cover,
                       FileOutcome& outcome) {
-  const CallOutcome call_outcome = call(plugin, "extract_metadata", params_text(path, cover));
-  const Json result = call_outcome.text ? Json::parse(*call_outcome.text, nullptr, false) : Json();
-  if (call_outcome.exit_code != 0 || !result.is_object()) {
+  Json params = file_params(path);
+  if (!cover) params["extract_cover"] = false;
+  const CallOutcome call_outcome = call(plugin, "extract_metadata", params.dump());
+  Json result = call_outcome.text ? Json::parse(*call_outcome.text, nullptr, false) : Json();
+  if (!result.is_object()) result = Json::object();
+  if (call_outcome.exit_code != 0 || !call_outcome.text) {
     outcome.failed = true;
-    return error_line(path, error_message(result));
+    return error_line(path, member<std::string>(result, "error")
+                                .value_or("the call returned -1 and wrote no result"));
   }
-  outcome.format = result.value("format", "");
+  outcome.format = member<std::string>(result, "format").value_or("");
   outcome.has_title = result.contains("title");
   outcome.has_cover = result.contains("cover_url");
-  outcome.zero_duration = result.value("duration", 0.0) == 0.0;
+  outcome.zero_duration = member<double>(result, "duration") == 0.0;
   return "{\"path\":" + quoted(path) + ",\"result\":" + *call_outcome.text + "}";
 }
 
