@@ -1,4 +1,4 @@
-// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib 1.13 walks the
+// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib walks the
 // tree recursively without a depth limit and trusts each stco/co64 entry count, so deeply nested
 // atoms or a table that claims more entries than its atom holds make it crash or loop for
 // minutes. Internal to src/tags; reads through the stream, the way TagLib's own parser does.
