@@ -12,11 +12,17 @@
 #include <tag.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,7 +64,6 @@ struct Corpus {
   fs::path root;
   std::vector<std::string> files;                           // UTF-8 paths
   std::vector<std::string> params;                          // {"file_path": ...} of each
-  std::vector<std::pair<std::string, fs::path>> big_files;  // container, path
 
   Corpus() {
     const fs::path& fixtures = fixture_dir();
@@ -79,87 +84,11 @@ struct Corpus {
         params.push_back(quillmoor::to_json_text(quillmoor::Json{{"file_path", file.string()}}));
       }
     }
-    make_big_files(fixtures);
   }
 
   ~Corpus() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
-  }
-
-  // 1 GiB files: MPEG and ADTS frames repeated for real (the ADTS duration is counted from every
-  // frame header), the others grown sparsely where their readers never look.
-  void make_big_files(const fs::path& fixtures) {
-    const fs::path folder = root / "big";
-    fs::create_directory(folder);
-    for (const char* extension : {"mp3", "aac"}) {
-      const std::string tone = read_bytes(fixtures / (std::string("tone.") + extension));
-      const std::size_t tag = id3v2_size(tone);
-      const std::string frames = tone.substr(tag);
-      std::string chunk;
-      while (chunk.size() < (8u << 20)) chunk += frames;
-      const fs::path path = folder / (std::string("long.") + extension);
-      std::ofstream out(path, std::ios::binary);
-      out.write(tone.data(), static_cast<std::streamsize>(tag));
-      for (std::uintmax_t written = tag; written < kBigFileSize; written += chunk.size()) {
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      }
-      big_files.emplace_back(extension, path);
-    }
-    // MP4: a trailing free atom over the rest.
-    {
-      const fs::path path = folder / "long.m4b";
-      fs::copy_file(fixtures / "tone.m4b", path);
-      const std::uintmax_t size = fs::file_size(path);
-      const std::uint32_t free_size = static_cast<std::uint32_t>(kBigFileSize - size);
-      const char header[8] = {char(free_size >> 24),
-                              char(free_size >> 16),
-                              char(free_size >> 8),
-                              char(free_size),
-                              'f',
-                              'r',
-                              'e',
-                              'e'};
-      write_bytes(path, std::string(header, 8), std::ios::app);
-      fs::resize_file(path, kBigFileSize);
-      big_files.emplace_back("m4b", path);
-    }
-    // WAV: the data chunk grown sparsely, the ID3v2 chunk after it.
-    {
-      const std::string tone = read_bytes(fixtures / "tone.wav");
-      std::string head = tone.substr(0, 12), id3;
-      for (std::size_t at = 12; at + 8 <= tone.size();) {
-        const std::uint32_t size =
-            static_cast<unsigned char>(tone[at + 4]) |
-            static_cast<unsigned char>(tone[at + 5]) << 8 |
-            static_cast<unsigned char>(tone[at + 6]) << 16 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(tone[at + 7])) << 24;
-        const std::string id = tone.substr(at, 4);
-        const std::string chunk = tone.substr(at, 8 + size + (size & 1));
-        if (id == "id3 " || id == "ID3 ")
-          id3 = chunk;
-        else if (id != "data")
-          head += chunk;
-        at += chunk.size();
-      }
-      const std::uint32_t data_size =
-          static_cast<std::uint32_t>(kBigFileSize - head.size() - 8 - id3.size());
-      const std::uint32_t riff_size = static_cast<std::uint32_t>(kBigFileSize - 8);
-      for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>(riff_size >> (8 * i));
-      std::string data_header = "data";
-      for (int i = 0; i < 4; ++i) data_header += static_cast<char>(data_size >> (8 * i));
-      const fs::path path = folder / "long.wav";
-      write_bytes(path, head + data_header);
-      fs::resize_file(path, head.size() + 8 + data_size);
-      write_bytes(path, id3, std::ios::app);
-      big_files.emplace_back("wav", path);
-    }
-    {
-      const fs::path path = folder / "long.flac";
-      fs::copy_file(fixtures / "tone.flac", path);
-      fs::resize_file(path, kBigFileSize);
-      big_files.emplace_back("flac", path);
-    }
   }
 };
 
@@ -168,14 +97,117 @@ const Corpus& corpus() {
   return instance;
 }
 
+// A fixture of `container` ("tone.<container>") grown to about `size` bytes where its reader
+// finds it natural: MPEG and ADTS frames repeated for real (the ADTS duration is counted from
+// every frame header), Ogg streams chained one after another, an MP4 with a free atom after its
+// moov, a WAV data chunk and a FLAC grown sparsely where their readers never look.
+void grow(const std::string& container, const fs::path& path, std::uintmax_t size) {
+  const std::string tone = read_bytes(fixture_dir() / ("tone." + container));
+  if (container == "mp3" || container == "aac" || container == "ogg" || container == "opus") {
+    const std::size_t tag = id3v2_size(tone);
+    const std::string repeated = container == "ogg" || container == "opus" ? tone : tone.substr(tag);
+    std::string chunk;
+    while (chunk.size() < (8u << 20) && chunk.size() < size) chunk += repeated;
+    std::ofstream out(path, std::ios::binary);
+    out.write(tone.data(), static_cast<std::streamsize>(tone.size() - repeated.size()));
+    for (std::uintmax_t written = tone.size() - repeated.size(); written < size;
+         written += chunk.size()) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+  } else if (container == "m4a" || container == "m4b") {
+    const std::uint32_t free_size = static_cast<std::uint32_t>(size - tone.size());
+    const char header[8] = {char(free_size >> 24), char(free_size >> 16), char(free_size >> 8),
+                            char(free_size),       'f',
+                            'r',                   'e',
+                            'e'};
+    write_bytes(path, tone + std::string(header, 8));
+    fs::resize_file(path, size);
+  } else if (container == "wav") {
+    // The data chunk grown sparsely, the ID3v2 chunk after it.
+    std::string head = tone.substr(0, 12), id3;
+    for (std::size_t at = 12; at + 8 <= tone.size();) {
+      const std::uint32_t chunk_size =
+          static_cast<unsigned char>(tone[at + 4]) |
+          static_cast<unsigned char>(tone[at + 5]) << 8 |
+          static_cast<unsigned char>(tone[at + 6]) << 16 |
+          static_cast<std::uint32_t>(static_cast<unsigned char>(tone[at + 7])) << 24;
+      const std::string id = tone.substr(at, 4);
+      const std::string chunk = tone.substr(at, 8 + chunk_size + (chunk_size & 1));
+      if (id == "id3 " || id == "ID3 ")
+        id3 = chunk;
+      else if (id != "data")
+        head += chunk;
+      at += chunk.size();
+    }
+    const std::uint32_t data_size = static_cast<std::uint32_t>(size - head.size() - 8 - id3.size());
+    const std::uint32_t riff_size = static_cast<std::uint32_t>(size - 8);
+    for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>(riff_size >> (8 * i));
+    std::string data_header = "data";
+    for (int i = 0; i < 4; ++i) data_header += static_cast<char>(data_size >> (8 * i));
+    write_bytes(path, head + data_header);
+    fs::resize_file(path, head.size() + 8 + data_size);
+    write_bytes(path, id3, std::ios::app);
+  } else {
+    write_bytes(path, tone);
+    fs::resize_file(path, size);
+  }
+}
+
+// Grown fixtures in a folder of the corpus (made on first use), with a cover.jpg beside them.
+struct GrownFiles {
+  std::vector<std::pair<std::string, fs::path>> files;  // container, path
+
+  GrownFiles(const std::string& name, std::initializer_list<const char*> containers,
+             std::uintmax_t size) {
+    const fs::path folder = corpus().root / name;
+    fs::create_directory(folder);
+    fs::copy_file(fixture_dir() / "images" / "red.jpg", folder / "cover.jpg");
+    for (const std::string container : containers) {
+      files.emplace_back(container, folder / ("long." + container));
+      grow(container, files.back().second, size);
+    }
+  }
+};
+
+// 1 GiB files, for the peak memory.
+const GrownFiles& big_files() {
+  static const GrownFiles instance("big", {"mp3", "aac", "m4b", "wav", "flac"}, kBigFileSize);
+  return instance;
+}
+
+// Files of 20 MiB in the containers the read goals name, their tags and cover in the first
+// few KiB.
+const GrownFiles& sized_files() {
+  static const GrownFiles instance("sized", {"mp3", "flac", "ogg", "opus", "m4a"}, 20u << 20);
+  return instance;
+}
+
+// The fields extract_metadata takes, through TagLib's generic interface.
+void read_with_taglib(const TagLib::FileRef& ref) {
+  if (ref.isNull() || !ref.tag()) return;
+  const TagLib::Tag* tag = ref.tag();
+  benchmark::DoNotOptimize(tag->title().to8Bit(true));
+  benchmark::DoNotOptimize(tag->artist().to8Bit(true));
+  benchmark::DoNotOptimize(tag->album().to8Bit(true));
+  benchmark::DoNotOptimize(tag->genre().to8Bit(true));
+  benchmark::DoNotOptimize(tag->comment().to8Bit(true));
+  if (ref.audioProperties()) benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
+}
+
+void read_with_taglib(const std::string& file) {
+  read_with_taglib(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Average));
+}
+
+void extract(const std::string& params) {
+  char* out = nullptr;
+  benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
+  quillmoor::free_result_text(out);
+}
+
 void BM_ExtractMetadata(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    for (const std::string& params : c.params) {
-      char* out = nullptr;
-      benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
-      quillmoor::free_result_text(out);
-    }
+    for (const std::string& params : c.params) extract(params);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.params.size()));
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(c.params.size()),
@@ -187,18 +219,7 @@ BENCHMARK(BM_ExtractMetadata)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRea
 void BM_PlainTagLibLoop(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    for (const std::string& file : c.files) {
-      TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
-      if (ref.isNull() || !ref.tag()) continue;
-      const TagLib::Tag* tag = ref.tag();
-      benchmark::DoNotOptimize(tag->title().to8Bit(true));
-      benchmark::DoNotOptimize(tag->artist().to8Bit(true));
-      benchmark::DoNotOptimize(tag->album().to8Bit(true));
-      benchmark::DoNotOptimize(tag->genre().to8Bit(true));
-      benchmark::DoNotOptimize(tag->comment().to8Bit(true));
-      if (ref.audioProperties())
-        benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
-    }
+    for (const std::string& file : c.files) read_with_taglib(file);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.files.size()));
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(c.files.size()),
@@ -320,6 +341,78 @@ BENCHMARK(BM_ExtractWithProbe)
     ->MinTime(2)
     ->UseManualTime();
 
+// The containers the read goals name.
+bool goal_container(const fs::path& file) {
+  static const std::set<std::string> goals = {".mp3", ".flac", ".ogg", ".opus", ".m4a"};
+  return goals.count(file.extension().string()) > 0;
+}
+
+// The corpus files of the goal containers (set 0), or the 20 MiB ones (set 1).
+std::vector<std::string> goal_files(std::int64_t set) {
+  std::vector<std::string> files;
+  if (set == 0) {
+    for (const std::string& file : corpus().files) {
+      if (goal_container(file)) files.push_back(file);
+    }
+  } else {
+    for (const auto& [container, path] : sized_files().files) files.push_back(path.string());
+  }
+  return files;
+}
+
+// Calls per syscall of a child process that runs `mode` over `files`, counted by strace -c.
+std::map<std::string, double> count_syscalls(const std::string& mode,
+                                             const std::vector<std::string>& files) {
+  const fs::path list = corpus().root / "files.txt", counts = corpus().root / "strace.txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& file : files) out << file << '\n';
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  if (run({"strace", "-f", "-c", "-o", counts.string(), "-e",
+           "trace=read,pread64,lseek,openat,newfstatat,fstat,statx", self, mode, list.string()}) != 0)
+    throw std::runtime_error("strace failed");
+  // Lines of "% time, seconds, usecs/call, calls, [errors,] syscall".
+  std::map<std::string, double> calls;
+  std::ifstream table(counts);
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[3][0])))
+      calls[words.back()] += std::stod(words[3]);
+  }
+  return calls;
+}
+
+// System calls per file, counted by strace over a child process: extract_metadata (mode 0) or
+// the plain TagLib loop (mode 1) over the goal containers' corpus files (set 0) or their 20 MiB
+// versions (set 1), less what the same child makes without a file.
+void BM_SyscallsPerFile(benchmark::State& state) {
+  const std::string mode = state.range(0) == 0 ? "--extract-all" : "--taglib-all";
+  const std::vector<std::string> files = goal_files(state.range(1));
+  state.SetLabel(std::string(state.range(0) == 0 ? "extract_metadata" : "plain TagLib") +
+                 (state.range(1) == 0 ? ", corpus" : ", 20 MiB files"));
+  std::map<std::string, double> with, without;
+  for (auto _ : state) {
+    with = count_syscalls(mode, files);
+    without = count_syscalls(mode, {});
+  }
+  const auto per_file = [&](std::initializer_list<const char*> names) {
+    double total = 0;
+    for (const char* name : names) total += with[name] - without[name];
+    return total / static_cast<double>(files.size());
+  };
+  state.counters["read"] = per_file({"read"});
+  state.counters["pread64"] = per_file({"pread64"});
+  state.counters["lseek"] = per_file({"lseek"});
+  state.counters["stat"] = per_file({"newfstatat", "fstat", "statx"});
+  state.counters["openat"] = per_file({"openat"});
+}
+BENCHMARK(BM_SyscallsPerFile)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The high-water mark of this process's resident memory, in KiB.
 long peak_rss_kib() {
   std::ifstream status("/proc/self/status");
@@ -333,7 +426,7 @@ long peak_rss_kib() {
 // process asked about a file that does not exist.
 void BM_PeakMemory1GiB(benchmark::State& state) {
   const Corpus& c = corpus();
-  const auto& [container, path] = c.big_files[static_cast<std::size_t>(state.range(0))];
+  const auto& [container, path] = big_files().files[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(container);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string baseline, peak;
@@ -364,6 +457,17 @@ int main(int argc, char** argv) {
     quillmoor::free_result_text(out);
     std::printf("%ld %f\n", peak_rss_kib(), duration);
     return code == 0 ? 0 : 1;
+  }
+  if (argc == 3 && (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
+    std::ifstream list(argv[2]);
+    for (std::string file; std::getline(list, file);) {
+      if (std::string(argv[1]) == "--taglib-all") {
+        read_with_taglib(file);
+      } else {
+        extract(quillmoor::to_json_text(quillmoor::Json{{"file_path", file}}));
+      }
+    }
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
