@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <fileref.h>
 #include <tag.h>
+#include <tfilestream.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -24,12 +25,15 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
 #include "json/json.h"
 #include "json/json_writer.h"
 #include "lib/invoke.h"
+#include "platform/file_access.h"
+#include "tags/tag_file.h"
 
 namespace {
 
@@ -363,15 +367,12 @@ std::vector<std::string> goal_files(std::int64_t set) {
 // Calls per syscall of a child process that runs `mode` over `files`, counted by strace -c.
 std::map<std::string, double> count_syscalls(const std::string& mode,
                                              const std::vector<std::string>& files) {
-  const fs::path list = corpus().root / "files.txt", counts = corpus().root / "strace.txt";
-  {
-    std::ofstream out(list);
-    for (const std::string& file : files) out << file << '\n';
-  }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  if (run({"strace", "-f", "-c", "-o", counts.string(), "-e",
-           "trace=read,pread64,lseek,openat,newfstatat,fstat,statx", self, mode, list.string()}) != 0)
-    throw std::runtime_error("strace failed");
+  const fs::path counts = corpus().root / "strace.txt";
+  std::vector<std::string> command = {"strace", "-f", "-c", "-o", counts.string(), "-e",
+                                      "trace=read,pread64,lseek,openat,newfstatat,fstat,statx",
+                                      fs::read_symlink("/proc/self/exe").string(), mode};
+  command.insert(command.end(), files.begin(), files.end());
+  if (run(command) != 0) throw std::runtime_error("strace failed");
   // Lines of "% time, seconds, usecs/call, calls, [errors,] syscall".
   std::map<std::string, double> calls;
   std::ifstream table(counts);
@@ -412,6 +413,182 @@ BENCHMARK(BM_SyscallsPerFile)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// What the reads of one stream cost: calls, and bytes read (through our stream only).
+struct Meter {
+  std::int64_t calls = 0;
+  std::int64_t bytes = 0;
+  std::chrono::microseconds delay{0};  // added to every call: slow storage
+
+  void call() {
+    ++calls;
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  }
+};
+
+// A file as our stream reads it, each positioned read metered.
+class MeteredFile final : public quillmoor::RandomAccessFile {
+ public:
+  MeteredFile(quillmoor::ReadOnlyFile file, Meter& meter) : file_(std::move(file)), meter_(meter) {}
+  std::uint64_t size() const override { return file_.size(); }
+  quillmoor::Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                                          std::size_t length) const override {
+    meter_.call();
+    auto got = file_.read_at(offset, buffer, length);
+    if (got.ok()) meter_.bytes += static_cast<std::int64_t>(got.value());
+    return got;
+  }
+
+ private:
+  quillmoor::ReadOnlyFile file_;
+  Meter& meter_;
+};
+
+// TagLib's own FileStream, each readBlock and seek metered.
+class MeteredStream final : public TagLib::IOStream {
+ public:
+  MeteredStream(const std::string& path, Meter& meter) : file_(path.c_str(), true), meter_(meter) {}
+  TagLib::FileName name() const override { return file_.name(); }
+  TagLib::ByteVector readBlock(size_t length) override {
+    meter_.call();
+    TagLib::ByteVector data = file_.readBlock(length);
+    meter_.bytes += data.size();
+    return data;
+  }
+  void writeBlock(const TagLib::ByteVector&) override {}
+  void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
+  void removeBlock(TagLib::offset_t, size_t) override {}
+  bool readOnly() const override { return true; }
+  bool isOpen() const override { return file_.isOpen(); }
+  void seek(TagLib::offset_t offset, Position position) override {
+    meter_.call();
+    file_.seek(offset, position);
+  }
+  void clear() override { file_.clear(); }
+  TagLib::offset_t tell() const override { return file_.tell(); }
+  TagLib::offset_t length() override { return file_.length(); }
+  void truncate(TagLib::offset_t) override {}
+
+ private:
+  TagLib::FileStream file_;
+  Meter& meter_;
+};
+
+// The tag pass of extract_metadata over a metered file: the fields and the duration.
+void read_ours(const std::string& path, Meter& meter) {
+  auto file = quillmoor::ReadOnlyFile::open(path);
+  if (!file.ok()) return;
+  const auto tags = quillmoor::TagFile::open(
+      path, std::make_unique<MeteredFile>(std::move(file.value()), meter));
+  if (!tags) return;
+  benchmark::DoNotOptimize(tags->duration());
+  if (const quillmoor::Tag* tag = tags->primary_tag()) {
+    for (auto key : {quillmoor::ItemKey::track_title, quillmoor::ItemKey::track_artist,
+                     quillmoor::ItemKey::album_title, quillmoor::ItemKey::genre,
+                     quillmoor::ItemKey::comment})
+      benchmark::DoNotOptimize(tag->first_text(key));
+  }
+}
+
+// The plain TagLib loop's work over a metered FileStream.
+void read_plain(const std::string& path, Meter& meter) {
+  MeteredStream stream(path, meter);
+  read_with_taglib(TagLib::FileRef(&stream, true, TagLib::AudioProperties::Average));
+}
+
+// Reads per file as our stream makes them (counter reads; the goal is at most 3, and no seek
+// at all), with the bytes they fetch, beside the readBlock and seek calls plain TagLib makes on
+// its FileStream: over the goal containers' corpus files (set 0) or their 20 MiB versions.
+void BM_ReadsPerFile(benchmark::State& state) {
+  const std::vector<std::string> files = goal_files(state.range(0));
+  state.SetLabel(state.range(0) == 0 ? "corpus" : "20 MiB files");
+  Meter ours, plain;
+  std::int64_t most = 0;
+  for (auto _ : state) {
+    ours = plain = Meter{};
+    for (const std::string& file : files) {
+      const std::int64_t before = ours.calls;
+      read_ours(file, ours);
+      most = std::max(most, ours.calls - before);
+      read_plain(file, plain);
+    }
+  }
+  const auto per_file = [&](std::int64_t total) {
+    return static_cast<double>(total) / static_cast<double>(files.size());
+  };
+  state.counters["reads"] = per_file(ours.calls);
+  state.counters["reads_max"] = static_cast<double>(most);
+  state.counters["read_KiB"] = per_file(ours.bytes) / 1024;
+  state.counters["taglib_calls"] = per_file(plain.calls);
+  state.counters["taglib_KiB"] = per_file(plain.bytes) / 1024;
+}
+BENCHMARK(BM_ReadsPerFile)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Slow storage, as a share over a network: 0.5 ms more for every read or seek call, on our
+// stream's positioned reads and on the readBlock and seek calls of plain TagLib's FileStream.
+// Files/s of each over one corpus folder, every container once (set 0), or over the 20 MiB
+// files (set 1); the goal for "speedup" is at least 5.
+void BM_SlowStorage(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::string> files;
+  if (state.range(0) == 0) {
+    const std::string folder = (corpus().root / "book 0").string();
+    for (const std::string& file : corpus().files) {
+      if (file.rfind(folder + "/", 0) == 0) files.push_back(file);
+    }
+  } else {
+    files = goal_files(1);
+  }
+  state.SetLabel(state.range(0) == 0 ? "one corpus folder" : "20 MiB files");
+  Meter ours, plain;
+  ours.delay = plain.delay = std::chrono::microseconds(500);
+  Clock::duration ours_time{}, plain_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const std::string& file : files) read_ours(file, ours);
+    const auto middle = Clock::now();
+    for (const std::string& file : files) read_plain(file, plain);
+    const auto end = Clock::now();
+    ours_time += middle - start;
+    plain_time += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const auto rate = [&](Clock::duration time) {
+    return static_cast<double>(files.size() * state.iterations()) /
+           std::chrono::duration<double>(time).count();
+  };
+  state.counters["ours_files_per_s"] = rate(ours_time);
+  state.counters["taglib_files_per_s"] = rate(plain_time);
+  state.counters["speedup"] = rate(ours_time) / rate(plain_time);
+}
+BENCHMARK(BM_SlowStorage)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// extract_metadata and the plain TagLib loop over the whole corpus in turn, on warm cache;
+// interleaving them keeps a busy machine from favouring either. The goal for "ratio" (extract
+// time over TagLib time) is at most 1.0.
+void BM_ExtractBesideTagLib(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Corpus& c = corpus();
+  Clock::duration extract_time{}, plain_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const std::string& params : c.params) extract(params);
+    const auto middle = Clock::now();
+    for (const std::string& file : c.files) read_with_taglib(file);
+    const auto end = Clock::now();
+    extract_time += middle - start;
+    plain_time += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const auto rate = [&](Clock::duration time) {
+    return static_cast<double>(c.files.size() * state.iterations()) /
+           std::chrono::duration<double>(time).count();
+  };
+  state.counters["extract_files_per_s"] = rate(extract_time);
+  state.counters["taglib_files_per_s"] = rate(plain_time);
+  state.counters["ratio"] = rate(plain_time) / rate(extract_time);
+}
+BENCHMARK(BM_ExtractBesideTagLib)->MinTime(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The high-water mark of this process's resident memory, in KiB.
 long peak_rss_kib() {
@@ -458,13 +635,13 @@ int main(int argc, char** argv) {
     std::printf("%ld %f\n", peak_rss_kib(), duration);
     return code == 0 ? 0 : 1;
   }
-  if (argc == 3 && (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
-    std::ifstream list(argv[2]);
-    for (std::string file; std::getline(list, file);) {
+  // The children of BM_SyscallsPerFile.
+  if (argc >= 2 && (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
+    for (int i = 2; i < argc; ++i) {
       if (std::string(argv[1]) == "--taglib-all") {
-        read_with_taglib(file);
+        read_with_taglib(argv[i]);
       } else {
-        extract(quillmoor::to_json_text(quillmoor::Json{{"file_path", file}}));
+        extract(quillmoor::to_json_text(quillmoor::Json{{"file_path", argv[i]}}));
       }
     }
     return 0;

@@ -8,16 +8,15 @@
 #include <mpegfile.h>
 #include <opusfile.h>
 #include <speexfile.h>
-#include <tfilestream.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
 #include <wavpackfile.h>
 
 #include <optional>
 
-#include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
+#include "tags/read_stream.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
@@ -154,7 +153,7 @@ std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
 
 class TagLibFile final : public TagFile {
  public:
-  TagLibFile(Container container, std::unique_ptr<TagLib::FileStream> stream, Parsed parsed)
+  TagLibFile(Container container, std::unique_ptr<tags::ReadStream> stream, Parsed parsed)
       : container_(container), stream_(std::move(stream)), parsed_(std::move(parsed)) {}
 
   Container container() const override { return container_; }
@@ -164,20 +163,29 @@ class TagLibFile final : public TagFile {
  private:
   Container container_;
   // Destroyed in reverse: the tag adapter, then the TagLib file, then the stream it reads.
-  std::unique_ptr<TagLib::FileStream> stream_;
+  std::unique_ptr<tags::ReadStream> stream_;
   Parsed parsed_;
 };
+
+std::optional<Container> container_of(std::string_view path) {
+  const auto extension = name_extension(last_component(path));
+  return extension ? container_for_extension(*extension) : std::nullopt;
+}
 
 }  // namespace
 
 std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
-  const auto extension = name_extension(last_component(path));
-  const auto container = extension ? container_for_extension(*extension) : std::nullopt;
-  if (!container) return nullptr;
+  if (!container_of(path)) return nullptr;  // not even opened
+  auto file = ReadOnlyFile::open(path);
+  if (!file.ok()) return nullptr;
+  return open(path, std::make_unique<ReadOnlyFile>(std::move(file.value())));
+}
 
-  const std::filesystem::path os_name = os_path(path);
-  auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
-  if (!stream->isOpen()) return nullptr;
+std::unique_ptr<TagFile> TagFile::open(std::string_view path,
+                                       std::unique_ptr<RandomAccessFile> file) {
+  const auto container = container_of(path);
+  if (!container) return nullptr;
+  auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
