@@ -109,7 +109,8 @@ void grow(const std::string& container, const fs::path& path, std::uintmax_t siz
   const std::string tone = read_bytes(fixture_dir() / ("tone." + container));
   if (container == "mp3" || container == "aac" || container == "ogg" || container == "opus") {
     const std::size_t tag = id3v2_size(tone);
-    const std::string repeated = container == "ogg" || container == "opus" ? tone : tone.substr(tag);
+    const std::string repeated =
+        container == "ogg" || container == "opus" ? tone : tone.substr(tag);
     std::string chunk;
     while (chunk.size() < (8u << 20) && chunk.size() < size) chunk += repeated;
     std::ofstream out(path, std::ios::binary);
@@ -120,9 +121,13 @@ void grow(const std::string& container, const fs::path& path, std::uintmax_t siz
     }
   } else if (container == "m4a" || container == "m4b") {
     const std::uint32_t free_size = static_cast<std::uint32_t>(size - tone.size());
-    const char header[8] = {char(free_size >> 24), char(free_size >> 16), char(free_size >> 8),
-                            char(free_size),       'f',
-                            'r',                   'e',
+    const char header[8] = {char(free_size >> 24),
+                            char(free_size >> 16),
+                            char(free_size >> 8),
+                            char(free_size),
+                            'f',
+                            'r',
+                            'e',
                             'e'};
     write_bytes(path, tone + std::string(header, 8));
     fs::resize_file(path, size);
@@ -131,8 +136,7 @@ void grow(const std::string& container, const fs::path& path, std::uintmax_t siz
     std::string head = tone.substr(0, 12), id3;
     for (std::size_t at = 12; at + 8 <= tone.size();) {
       const std::uint32_t chunk_size =
-          static_cast<unsigned char>(tone[at + 4]) |
-          static_cast<unsigned char>(tone[at + 5]) << 8 |
+          static_cast<unsigned char>(tone[at + 4]) | static_cast<unsigned char>(tone[at + 5]) << 8 |
           static_cast<unsigned char>(tone[at + 6]) << 16 |
           static_cast<std::uint32_t>(static_cast<unsigned char>(tone[at + 7])) << 24;
       const std::string id = tone.substr(at, 4);
@@ -195,7 +199,8 @@ void read_with_taglib(const TagLib::FileRef& ref) {
   benchmark::DoNotOptimize(tag->album().to8Bit(true));
   benchmark::DoNotOptimize(tag->genre().to8Bit(true));
   benchmark::DoNotOptimize(tag->comment().to8Bit(true));
-  if (ref.audioProperties()) benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
+  if (ref.audioProperties())
+    benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
 }
 
 void read_with_taglib(const std::string& file) {
@@ -368,9 +373,15 @@ std::vector<std::string> goal_files(std::int64_t set) {
 std::map<std::string, double> count_syscalls(const std::string& mode,
                                              const std::vector<std::string>& files) {
   const fs::path counts = corpus().root / "strace.txt";
-  std::vector<std::string> command = {"strace", "-f", "-c", "-o", counts.string(), "-e",
+  std::vector<std::string> command = {"strace",
+                                      "-f",
+                                      "-c",
+                                      "-o",
+                                      counts.string(),
+                                      "-e",
                                       "trace=read,pread64,lseek,openat,newfstatat,fstat,statx",
-                                      fs::read_symlink("/proc/self/exe").string(), mode};
+                                      fs::read_symlink("/proc/self/exe").string(),
+                                      mode};
   command.insert(command.end(), files.begin(), files.end());
   if (run(command) != 0) throw std::runtime_error("strace failed");
   // Lines of "% time, seconds, usecs/call, calls, [errors,] syscall".
@@ -478,14 +489,14 @@ class MeteredStream final : public TagLib::IOStream {
 void read_ours(const std::string& path, Meter& meter) {
   auto file = quillmoor::ReadOnlyFile::open(path);
   if (!file.ok()) return;
-  const auto tags = quillmoor::TagFile::open(
-      path, std::make_unique<MeteredFile>(std::move(file.value()), meter));
+  const auto tags =
+      quillmoor::TagFile::open(path, std::make_unique<MeteredFile>(std::move(file.value()), meter));
   if (!tags) return;
   benchmark::DoNotOptimize(tags->duration());
   if (const quillmoor::Tag* tag = tags->primary_tag()) {
-    for (auto key : {quillmoor::ItemKey::track_title, quillmoor::ItemKey::track_artist,
-                     quillmoor::ItemKey::album_title, quillmoor::ItemKey::genre,
-                     quillmoor::ItemKey::comment})
+    for (auto key :
+         {quillmoor::ItemKey::track_title, quillmoor::ItemKey::track_artist,
+          quillmoor::ItemKey::album_title, quillmoor::ItemKey::genre, quillmoor::ItemKey::comment})
       benchmark::DoNotOptimize(tag->first_text(key));
   }
 }
@@ -561,7 +572,11 @@ void BM_SlowStorage(benchmark::State& state) {
   state.counters["taglib_files_per_s"] = rate(plain_time);
   state.counters["speedup"] = rate(ours_time) / rate(plain_time);
 }
-BENCHMARK(BM_SlowStorage)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SlowStorage)
+    ->DenseRange(0, 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // extract_metadata and the plain TagLib loop over the whole corpus in turn, on warm cache;
 // interleaving them keeps a busy machine from favouring either. The goal for "ratio" (extract
@@ -636,7 +651,8 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 1;
   }
   // The children of BM_SyscallsPerFile.
-  if (argc >= 2 && (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
+  if (argc >= 2 &&
+      (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
     for (int i = 2; i < argc; ++i) {
       if (std::string(argv[1]) == "--taglib-all") {
         read_with_taglib(argv[i]);

@@ -121,8 +121,8 @@ int host_main(const std::vector<std::string>& args) {
       (arg == "--lib" ? options.library : options.batch.emplace()) = args[++i];
     } else if (arg == "scan" && options.positional.empty() && !options.batch) {
       std::string error;
-      options.scan = parse_scan_options({args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()},
-                                        error);
+      options.scan = parse_scan_options(
+          {args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()}, error);
       if (!options.scan) return usage_error(error);
       break;
     } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
@@ -132,7 +132,8 @@ int host_main(const std::vector<std::string>& args) {
     }
   }
   if (!options.scan &&
-      (options.batch ? !options.positional.empty() : options.positional.empty() || options.positional.size() > 2))
+      (options.batch ? !options.positional.empty()
+                     : options.positional.empty() || options.positional.size() > 2))
     return usage_error(options.batch ? "--batch takes no METHOD or PARAMS" : "expected METHOD [PARAMS]");
 
   std::string params = "{}";

@@ -84,8 +84,9 @@ std::string scan_file(const PluginLibrary& plugin, const std::string& path, bool
   if (!result.is_object()) result = Json::object();
   if (call_outcome.exit_code != 0 || !call_outcome.text) {
     outcome.failed = true;
-    return error_line(path, member<std::string>(result, "error")
-                                .value_or("the call returned -1 and wrote no result"));
+    return error_line(
+        path,
+        member<std::string>(result, "error").value_or("the call returned -1 and wrote no result"));
   }
   outcome.format = member<std::string>(result, "format").value_or("");
   outcome.has_title = result.contains("title");
@@ -236,7 +237,7 @@ class Scan {
   const Clock::time_point start_ = Clock::now();
   Clock::time_point ticked_{};
 
-  std::mutex mutex_;  // guards everything below
+  std::mutex mutex_;                    // guards everything below
   std::condition_variable work_ready_;  // a slot was added, the walk ended, or Ctrl-C
   std::condition_variable finished_;    // the last file was processed
   std::deque<Slot> slots_;              // grows at the end only, so references stay valid

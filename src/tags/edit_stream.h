@@ -74,7 +74,7 @@ class PieceTable {
   std::vector<Piece> pieces_;
   std::string added_;
   std::optional<std::string> fault_;
-  ReadAhead original_reads_{file_};
+  ReadAhead original_reads_{file_};  // after file_, which it reads
   bool spent_ = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace quillmoor::tags {
 namespace {
@@ -30,8 +29,8 @@ ReadAhead::Window* ReadAhead::window_holding(std::uint64_t at) {
 }
 
 // `capacity` is the most the window is ever loaded with.
-Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset,
-                                            std::size_t size, std::size_t capacity) {
+Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset, std::size_t size,
+                                            std::size_t capacity) {
   if (!window.bytes) window.bytes = std::make_unique_for_overwrite<char[]>(capacity);
   window.size = 0;
   auto got = file_.read_at(offset, window.bytes.get(), size);
@@ -52,7 +51,8 @@ Outcome<ReadAhead::Window*> ReadAhead::load_window_for(std::uint64_t at) {
   }
   Window& window = further_[next_further_];
   next_further_ = (next_further_ + 1) % kFurtherWindows;
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kFurtherWindow, tail_start_ - at));
+  const auto size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kFurtherWindow, tail_start_ - at));
   return load(window, at, size, kFurtherWindow);
 }
 
