@@ -125,7 +125,7 @@ TEST(ReadAhead, AFileThatShrankOrFailsEndsTheReads) {
   EXPECT_EQ(got.error(), "Input/output error");
 
   ReadStream stream("f.mp3", std::move(failing));
-  EXPECT_EQ(stream.readBlock(10), TagLib::ByteVector()) << "TagLib sees the end of the file";
+  EXPECT_TRUE(stream.readBlock(10).isEmpty()) << "TagLib sees the end of the file";
 }
 
 TEST(ReadStream, ServesReadsAndIgnoresChanges) {
