@@ -48,14 +48,17 @@ class Walker {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
       children.push_back(*it);
     if (error) fail(folder, "cannot list the folder: " + error.message());
-    std::sort(children.begin(), children.end());
+    // By name (the folder is the same), without comparing path by path component.
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.path().native() < b.path().native(); });
 
     for (const fs::directory_entry& child : children) {
-      std::error_code ignored;  // an entry that vanished or cannot be queried is left out
-      const fs::file_status status = child.status(ignored);
-      if (fs::is_directory(status)) {
+      // These know the entry's type from the listing (no stat), unless it is a link, which they
+      // follow. An entry that vanished or cannot be queried is left out.
+      std::error_code ignored;
+      if (child.is_directory(ignored)) {
         walk_folder(child.path());
-      } else if (fs::is_regular_file(status)) {
+      } else if (child.is_regular_file(ignored)) {
         add_file(child.path());
       }
     }

@@ -114,9 +114,11 @@ class Scan {
     walk_folders(
         options_.roots, [this](WalkEntry entry) { add(std::move(entry)); },
         [this] {
+          hand_over();
           tick();
           return !interrupted();
         });
+    hand_over();
     {
       std::unique_lock lock(mutex_);
       walked_ = true;
@@ -149,17 +151,30 @@ class Scan {
 
  private:
   static constexpr auto kTick = std::chrono::milliseconds(100);
+  static constexpr std::size_t kBatch = 64;
 
+  // Entries go to the workers in batches: one lock and one wake-up for many files.
   void add(WalkEntry entry) {
-    std::lock_guard lock(mutex_);
-    if (entry.error) {
-      slots_.push_back({entry.path, true, error_line(entry.path, *entry.error)});
-      ++counts_.failures;
-    } else {
-      slots_.push_back({std::move(entry.path), false, std::nullopt});
-      ++files_;
-      work_ready_.notify_one();
+    found_.push_back(std::move(entry));
+    if (found_.size() == kBatch) hand_over();
+  }
+
+  void hand_over() {
+    if (found_.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      for (WalkEntry& entry : found_) {
+        if (entry.error) {
+          slots_.push_back({entry.path, true, error_line(entry.path, *entry.error)});
+          ++counts_.failures;
+        } else {
+          slots_.push_back({std::move(entry.path), false, std::nullopt});
+          ++files_;
+        }
+      }
     }
+    found_.clear();
+    work_ready_.notify_all();
   }
 
   // detect, then extract_metadata when the plugin supports the file.
@@ -236,6 +251,7 @@ class Scan {
   ProgressLine progress_;
   const Clock::time_point start_ = Clock::now();
   Clock::time_point ticked_{};
+  std::vector<WalkEntry> found_;  // walked, not yet handed to the workers
 
   std::mutex mutex_;                    // guards everything below
   std::condition_variable work_ready_;  // a slot was added, the walk ended, or Ctrl-C
