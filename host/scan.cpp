@@ -237,9 +237,9 @@ class Scan {
     {
       std::lock_guard lock(mutex_);
       for (; written_ < slots_.size() && slots_[written_].finished; ++written_) {
-        if (!slots_[written_].line) continue;
-        ready.push_back(std::move(*slots_[written_].line));
-        slots_[written_].line.reset();
+        Slot& slot = slots_[written_];
+        if (slot.line) ready.push_back(std::move(*slot.line));
+        slot = Slot{"", true, std::nullopt};  // a long walk keeps only what is not written yet
       }
     }
     for (const std::string& line : ready) out_ << line << '\n';
