@@ -16,6 +16,7 @@
 
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
+#include "tags/mp4_item_factory.h"
 #include "tags/read_stream.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
@@ -120,6 +121,7 @@ std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
             return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
           });
     case Container::mp4:
+      tags::ready_mp4_item_factory();
       return parse_as<MP4::File>(stream, kMilliseconds,
                                  [](MP4::File& file) -> std::unique_ptr<Tag> {
                                    return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
