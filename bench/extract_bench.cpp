@@ -2,8 +2,10 @@
 // case where the tags give a title and a cover, so no probe would run), beside a plain TagLib
 // loop reading the same fields of the same files and beside one ffprobe process per file. Then
 // extract_metadata on files that need the probe, each beside one bare ffprobe run on the same
-// file (counter "ratio"). Last, the peak memory of a process that extracts from a 1 GiB file of
-// each of several containers.
+// file (counter "ratio"). Then the peak memory of a process that extracts from a 1 GiB file of
+// each of several containers. Last, the cost of reading: positioned reads per file through our
+// read-ahead stream beside plain TagLib's readBlock and seek calls, system calls per file counted
+// by strace, both streams on slow storage, and extract_metadata beside plain TagLib interleaved.
 //
 // The corpus is built from the audio fixtures (made first by make_fixtures.py) in a temporary
 // folder, removed at exit. Run with `--benchmark_counters_tabular=true` for a compact table.
