@@ -2,77 +2,53 @@
 // case where the tags give a title and a cover, so no probe would run), beside a plain TagLib
 // loop reading the same fields of the same files and beside one ffprobe process per file. Then
 // extract_metadata on files that need the probe, each beside one bare ffprobe run on the same
-// file (counter "ratio"). Then extract_metadata on 100 MB MP3 books without and with a Xing
-// header, VBR and CBR, the first of which has its frames counted. Last, the peak memory of a
-// process that extracts from a 1 GiB file of each of several containers.
+// file (counter "ratio"). Then the cost of reading: positioned reads per file through our
+// read-ahead stream beside plain TagLib's readBlock and seek calls, system calls per file counted
+// by strace, both streams on slow storage, and extract_metadata beside plain TagLib interleaved.
+// Then extract_metadata on 100 MB MP3 books without and with a Xing header, VBR and CBR, the
+// first of which has its frames counted. Last, the peak memory of a process that extracts from a
+// 1 GiB file of each of several containers.
 //
 // The corpus is built from the audio fixtures (made first by make_fixtures.py) in a temporary
 // folder, removed at exit. Run with `--benchmark_counters_tabular=true` for a compact table.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fileref.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <tag.h>
+#include <tfilestream.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "json/json.h"
 #include "json/json_writer.h"
 #include "lib/invoke.h"
-
-extern char** environ;
+#include "platform/file_access.h"
+#include "tags/tag_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quillmoor::bench::fixture_dir;
+using quillmoor::bench::run;
 
 constexpr int kFolders = 25;  // each with one file of every container: 650 files
 constexpr int kProbedFiles = 26;
 constexpr std::uintmax_t kBigFileSize = std::uintmax_t{1} << 30;
 constexpr std::uintmax_t kMpegBookSize = std::uintmax_t{100} << 20;
-
-// Runs a program to its end without a shell; its standard output is read whole into `out` when
-// given, else dropped.
-int run(const std::vector<std::string>& args, std::string* out = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  int pipe_fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (out) {
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (out) {
-    close(pipe_fds[1]);
-    char buffer[65536];
-    ssize_t n;
-    while (spawned == 0 && (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-      out->append(buffer, n);
-    close(pipe_fds[0]);
-  }
-  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -93,38 +69,10 @@ std::size_t id3v2_size(const std::string& bytes) {
   return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
 }
 
-// A file of at least `size` bytes: the ID3v2 tag of `source`, then its audio frames again and
-// again (MPEG and ADTS frames stand on their own).
-void write_repeated_frames(const fs::path& source, const fs::path& target, std::uintmax_t size) {
-  const std::string bytes = read_bytes(source);
-  const std::size_t tag = id3v2_size(bytes);
-  const std::string frames = bytes.substr(tag);
-  std::string chunk;
-  while (chunk.size() < (8u << 20)) chunk += frames;
-  std::ofstream out(target, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(tag));
-  for (std::uintmax_t written = tag; written < size; written += chunk.size()) {
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-  }
-}
-
-// The audio fixtures, made (or found current) by make_fixtures.py on first use.
-const fs::path& fixture_dir() {
-  static const fs::path dir = [] {
-    const fs::path root = QUILLMOOR_FIXTURE_DIR;
-    if (run({QUILLMOOR_FIXTURE_PYTHON, QUILLMOOR_FIXTURE_SCRIPT, root.string()}) != 0) {
-      throw std::runtime_error("make_fixtures.py failed");
-    }
-    return root / "audio";
-  }();
-  return dir;
-}
-
 struct Corpus {
   fs::path root;
-  std::vector<std::string> files;                           // UTF-8 paths
-  std::vector<std::string> params;                          // {"file_path": ...} of each
-  std::vector<std::pair<std::string, fs::path>> big_files;  // container, path
+  std::vector<std::string> files;   // UTF-8 paths
+  std::vector<std::string> params;  // {"file_path": ...} of each
 
   Corpus() {
     const fs::path& fixtures = fixture_dir();
@@ -145,78 +93,11 @@ struct Corpus {
         params.push_back(quillmoor::to_json_text(quillmoor::Json{{"file_path", file.string()}}));
       }
     }
-    make_big_files(fixtures);
   }
 
   ~Corpus() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
-  }
-
-  // 1 GiB files: MPEG and ADTS frames repeated for real (the ADTS duration is counted from every
-  // frame header), the others grown sparsely where their readers never look.
-  void make_big_files(const fs::path& fixtures) {
-    const fs::path folder = root / "big";
-    fs::create_directory(folder);
-    for (const char* extension : {"mp3", "aac"}) {
-      const fs::path path = folder / (std::string("long.") + extension);
-      write_repeated_frames(fixtures / (std::string("tone.") + extension), path, kBigFileSize);
-      big_files.emplace_back(extension, path);
-    }
-    // MP4: a trailing free atom over the rest.
-    {
-      const fs::path path = folder / "long.m4b";
-      fs::copy_file(fixtures / "tone.m4b", path);
-      const std::uintmax_t size = fs::file_size(path);
-      const std::uint32_t free_size = static_cast<std::uint32_t>(kBigFileSize - size);
-      const char header[8] = {char(free_size >> 24),
-                              char(free_size >> 16),
-                              char(free_size >> 8),
-                              char(free_size),
-                              'f',
-                              'r',
-                              'e',
-                              'e'};
-      write_bytes(path, std::string(header, 8), std::ios::app);
-      fs::resize_file(path, kBigFileSize);
-      big_files.emplace_back("m4b", path);
-    }
-    // WAV: the data chunk grown sparsely, the ID3v2 chunk after it.
-    {
-      const std::string tone = read_bytes(fixtures / "tone.wav");
-      std::string head = tone.substr(0, 12), id3;
-      for (std::size_t at = 12; at + 8 <= tone.size();) {
-        const std::uint32_t size =
-            static_cast<unsigned char>(tone[at + 4]) |
-            static_cast<unsigned char>(tone[at + 5]) << 8 |
-            static_cast<unsigned char>(tone[at + 6]) << 16 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(tone[at + 7])) << 24;
-        const std::string id = tone.substr(at, 4);
-        const std::string chunk = tone.substr(at, 8 + size + (size & 1));
-        if (id == "id3 " || id == "ID3 ")
-          id3 = chunk;
-        else if (id != "data")
-          head += chunk;
-        at += chunk.size();
-      }
-      const std::uint32_t data_size =
-          static_cast<std::uint32_t>(kBigFileSize - head.size() - 8 - id3.size());
-      const std::uint32_t riff_size = static_cast<std::uint32_t>(kBigFileSize - 8);
-      for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>(riff_size >> (8 * i));
-      std::string data_header = "data";
-      for (int i = 0; i < 4; ++i) data_header += static_cast<char>(data_size >> (8 * i));
-      const fs::path path = folder / "long.wav";
-      write_bytes(path, head + data_header);
-      fs::resize_file(path, head.size() + 8 + data_size);
-      write_bytes(path, id3, std::ios::app);
-      big_files.emplace_back("wav", path);
-    }
-    {
-      const fs::path path = folder / "long.flac";
-      fs::copy_file(fixtures / "tone.flac", path);
-      fs::resize_file(path, kBigFileSize);
-      big_files.emplace_back("flac", path);
-    }
   }
 };
 
@@ -225,14 +106,127 @@ const Corpus& corpus() {
   return instance;
 }
 
+// The first `head` bytes of `source`, then the rest again and again up to at least `size` bytes.
+void write_repeated(const std::string& source, std::size_t head, const fs::path& target,
+                    std::uintmax_t size) {
+  const std::string repeated = source.substr(head);
+  std::string chunk;
+  while (chunk.size() < (8u << 20) && chunk.size() < size) chunk += repeated;
+  std::ofstream out(target, std::ios::binary);
+  out.write(source.data(), static_cast<std::streamsize>(head));
+  for (std::uintmax_t written = head; written < size; written += chunk.size()) {
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+}
+
+// A fixture of `container` ("tone.<container>") grown to about `size` bytes where its reader
+// finds it natural: MPEG and ADTS frames repeated for real (the ADTS duration is counted from
+// every frame header), Ogg streams chained one after another, an MP4 with a free atom after its
+// moov, a WAV data chunk and a FLAC grown sparsely where their readers never look.
+void grow(const std::string& container, const fs::path& path, std::uintmax_t size) {
+  const std::string tone = read_bytes(fixture_dir() / ("tone." + container));
+  if (container == "mp3" || container == "aac") {
+    write_repeated(tone, id3v2_size(tone), path, size);
+  } else if (container == "ogg" || container == "opus") {
+    write_repeated(tone, 0, path, size);
+  } else if (container == "m4a" || container == "m4b") {
+    const std::uint32_t free_size = static_cast<std::uint32_t>(size - tone.size());
+    const char header[8] = {char(free_size >> 24),
+                            char(free_size >> 16),
+                            char(free_size >> 8),
+                            char(free_size),
+                            'f',
+                            'r',
+                            'e',
+                            'e'};
+    write_bytes(path, tone + std::string(header, 8));
+    fs::resize_file(path, size);
+  } else if (container == "wav") {
+    // The data chunk grown sparsely, the ID3v2 chunk after it.
+    std::string head = tone.substr(0, 12), id3;
+    for (std::size_t at = 12; at + 8 <= tone.size();) {
+      const std::uint32_t chunk_size =
+          static_cast<unsigned char>(tone[at + 4]) | static_cast<unsigned char>(tone[at + 5]) << 8 |
+          static_cast<unsigned char>(tone[at + 6]) << 16 |
+          static_cast<std::uint32_t>(static_cast<unsigned char>(tone[at + 7])) << 24;
+      const std::string id = tone.substr(at, 4);
+      const std::string chunk = tone.substr(at, 8 + chunk_size + (chunk_size & 1));
+      if (id == "id3 " || id == "ID3 ")
+        id3 = chunk;
+      else if (id != "data")
+        head += chunk;
+      at += chunk.size();
+    }
+    const std::uint32_t data_size = static_cast<std::uint32_t>(size - head.size() - 8 - id3.size());
+    const std::uint32_t riff_size = static_cast<std::uint32_t>(size - 8);
+    for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>(riff_size >> (8 * i));
+    std::string data_header = "data";
+    for (int i = 0; i < 4; ++i) data_header += static_cast<char>(data_size >> (8 * i));
+    write_bytes(path, head + data_header);
+    fs::resize_file(path, head.size() + 8 + data_size);
+    write_bytes(path, id3, std::ios::app);
+  } else {
+    write_bytes(path, tone);
+    fs::resize_file(path, size);
+  }
+}
+
+// Grown fixtures in a folder of the corpus (made on first use), with a cover.jpg beside them.
+struct GrownFiles {
+  std::vector<std::pair<std::string, fs::path>> files;  // container, path
+
+  GrownFiles(const std::string& name, std::initializer_list<const char*> containers,
+             std::uintmax_t size) {
+    const fs::path folder = corpus().root / name;
+    fs::create_directory(folder);
+    fs::copy_file(fixture_dir() / "images" / "red.jpg", folder / "cover.jpg");
+    for (const std::string container : containers) {
+      files.emplace_back(container, folder / ("long." + container));
+      grow(container, files.back().second, size);
+    }
+  }
+};
+
+// 1 GiB files, for the peak memory.
+const GrownFiles& big_files() {
+  static const GrownFiles instance("big", {"mp3", "aac", "m4b", "wav", "flac"}, kBigFileSize);
+  return instance;
+}
+
+// Files of 20 MiB in the containers the read goals name, their tags and cover in the first
+// few KiB.
+const GrownFiles& sized_files() {
+  static const GrownFiles instance("sized", {"mp3", "flac", "ogg", "opus", "m4a"}, 20u << 20);
+  return instance;
+}
+
+// The fields extract_metadata takes, through TagLib's generic interface.
+void read_with_taglib(const TagLib::FileRef& ref) {
+  if (ref.isNull() || !ref.tag()) return;
+  const TagLib::Tag* tag = ref.tag();
+  benchmark::DoNotOptimize(tag->title().to8Bit(true));
+  benchmark::DoNotOptimize(tag->artist().to8Bit(true));
+  benchmark::DoNotOptimize(tag->album().to8Bit(true));
+  benchmark::DoNotOptimize(tag->genre().to8Bit(true));
+  benchmark::DoNotOptimize(tag->comment().to8Bit(true));
+  if (ref.audioProperties())
+    benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
+}
+
+void read_with_taglib(const std::string& file) {
+  read_with_taglib(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Average));
+}
+
+void extract(const std::string& params) {
+  char* out = nullptr;
+  benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
+  quillmoor::free_result_text(out);
+}
+
 void BM_ExtractMetadata(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    for (const std::string& params : c.params) {
-      char* out = nullptr;
-      benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
-      quillmoor::free_result_text(out);
-    }
+    for (const std::string& params : c.params) extract(params);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.params.size()));
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(c.params.size()),
@@ -244,18 +238,7 @@ BENCHMARK(BM_ExtractMetadata)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRea
 void BM_PlainTagLibLoop(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
-    for (const std::string& file : c.files) {
-      TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);
-      if (ref.isNull() || !ref.tag()) continue;
-      const TagLib::Tag* tag = ref.tag();
-      benchmark::DoNotOptimize(tag->title().to8Bit(true));
-      benchmark::DoNotOptimize(tag->artist().to8Bit(true));
-      benchmark::DoNotOptimize(tag->album().to8Bit(true));
-      benchmark::DoNotOptimize(tag->genre().to8Bit(true));
-      benchmark::DoNotOptimize(tag->comment().to8Bit(true));
-      if (ref.audioProperties())
-        benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
-    }
+    for (const std::string& file : c.files) read_with_taglib(file);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.files.size()));
   state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(c.files.size()),
@@ -377,6 +360,261 @@ BENCHMARK(BM_ExtractWithProbe)
     ->MinTime(2)
     ->UseManualTime();
 
+// The containers the read goals name.
+bool goal_container(const fs::path& file) {
+  static const std::set<std::string> goals = {".mp3", ".flac", ".ogg", ".opus", ".m4a"};
+  return goals.count(file.extension().string()) > 0;
+}
+
+// The corpus files of the goal containers (set 0), or the 20 MiB ones (set 1).
+std::vector<std::string> goal_files(std::int64_t set) {
+  std::vector<std::string> files;
+  if (set == 0) {
+    for (const std::string& file : corpus().files) {
+      if (goal_container(file)) files.push_back(file);
+    }
+  } else {
+    for (const auto& [container, path] : sized_files().files) files.push_back(path.string());
+  }
+  return files;
+}
+
+// Calls per syscall of a child process that runs `mode` over `files`, counted by strace -c.
+std::map<std::string, double> count_syscalls(const std::string& mode,
+                                             const std::vector<std::string>& files) {
+  const fs::path counts = corpus().root / "strace.txt";
+  std::vector<std::string> command = {"strace",
+                                      "-f",
+                                      "-c",
+                                      "-o",
+                                      counts.string(),
+                                      "-e",
+                                      "trace=read,pread64,lseek,openat,newfstatat,fstat,statx",
+                                      fs::read_symlink("/proc/self/exe").string(),
+                                      mode};
+  command.insert(command.end(), files.begin(), files.end());
+  if (run(command) != 0) throw std::runtime_error("strace failed");
+  // Lines of "% time, seconds, usecs/call, calls, [errors,] syscall".
+  std::map<std::string, double> calls;
+  std::ifstream table(counts);
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[3][0])))
+      calls[words.back()] += std::stod(words[3]);
+  }
+  return calls;
+}
+
+// System calls per file, counted by strace over a child process: extract_metadata (mode 0) or
+// the plain TagLib loop (mode 1) over the goal containers' corpus files (set 0) or their 20 MiB
+// versions (set 1), less what the same child makes without a file.
+void BM_SyscallsPerFile(benchmark::State& state) {
+  const std::string mode = state.range(0) == 0 ? "--extract-all" : "--taglib-all";
+  const std::vector<std::string> files = goal_files(state.range(1));
+  state.SetLabel(std::string(state.range(0) == 0 ? "extract_metadata" : "plain TagLib") +
+                 (state.range(1) == 0 ? ", corpus" : ", 20 MiB files"));
+  std::map<std::string, double> with, without;
+  for (auto _ : state) {
+    with = count_syscalls(mode, files);
+    without = count_syscalls(mode, {});
+  }
+  const auto per_file = [&](std::initializer_list<const char*> names) {
+    double total = 0;
+    for (const char* name : names) total += with[name] - without[name];
+    return total / static_cast<double>(files.size());
+  };
+  state.counters["read"] = per_file({"read"});
+  state.counters["pread64"] = per_file({"pread64"});
+  state.counters["lseek"] = per_file({"lseek"});
+  state.counters["stat"] = per_file({"newfstatat", "fstat", "statx"});
+  state.counters["openat"] = per_file({"openat"});
+}
+BENCHMARK(BM_SyscallsPerFile)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// What the reads of one stream cost: calls, and bytes read (through our stream only).
+struct Meter {
+  std::int64_t calls = 0;
+  std::int64_t bytes = 0;
+  std::chrono::microseconds delay{0};  // added to every call: slow storage
+
+  void call() {
+    ++calls;
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  }
+};
+
+// A file as our stream reads it, each positioned read metered.
+class MeteredFile final : public quillmoor::RandomAccessFile {
+ public:
+  MeteredFile(quillmoor::ReadOnlyFile file, Meter& meter) : file_(std::move(file)), meter_(meter) {}
+  std::uint64_t size() const override { return file_.size(); }
+  quillmoor::Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                                          std::size_t length) const override {
+    meter_.call();
+    auto got = file_.read_at(offset, buffer, length);
+    if (got.ok()) meter_.bytes += static_cast<std::int64_t>(got.value());
+    return got;
+  }
+
+ private:
+  quillmoor::ReadOnlyFile file_;
+  Meter& meter_;
+};
+
+// TagLib's own FileStream, each readBlock and seek metered.
+class MeteredStream final : public TagLib::IOStream {
+ public:
+  MeteredStream(const std::string& path, Meter& meter) : file_(path.c_str(), true), meter_(meter) {}
+  TagLib::FileName name() const override { return file_.name(); }
+  TagLib::ByteVector readBlock(size_t length) override {
+    meter_.call();
+    TagLib::ByteVector data = file_.readBlock(length);
+    meter_.bytes += data.size();
+    return data;
+  }
+  void writeBlock(const TagLib::ByteVector&) override {}
+  void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
+  void removeBlock(TagLib::offset_t, size_t) override {}
+  bool readOnly() const override { return true; }
+  bool isOpen() const override { return file_.isOpen(); }
+  void seek(TagLib::offset_t offset, Position position) override {
+    meter_.call();
+    file_.seek(offset, position);
+  }
+  void clear() override { file_.clear(); }
+  TagLib::offset_t tell() const override { return file_.tell(); }
+  TagLib::offset_t length() override { return file_.length(); }
+  void truncate(TagLib::offset_t) override {}
+
+ private:
+  TagLib::FileStream file_;
+  Meter& meter_;
+};
+
+// The tag pass of extract_metadata over a metered file: the fields and the duration.
+void read_ours(const std::string& path, Meter& meter) {
+  auto file = quillmoor::ReadOnlyFile::open(path);
+  if (!file.ok()) return;
+  const auto tags =
+      quillmoor::TagFile::open(path, std::make_unique<MeteredFile>(std::move(file.value()), meter));
+  if (!tags) return;
+  benchmark::DoNotOptimize(tags->duration());
+  if (const quillmoor::Tag* tag = tags->primary_tag()) {
+    for (auto key :
+         {quillmoor::ItemKey::track_title, quillmoor::ItemKey::track_artist,
+          quillmoor::ItemKey::album_title, quillmoor::ItemKey::genre, quillmoor::ItemKey::comment})
+      benchmark::DoNotOptimize(tag->first_text(key));
+  }
+}
+
+// The plain TagLib loop's work over a metered FileStream.
+void read_plain(const std::string& path, Meter& meter) {
+  MeteredStream stream(path, meter);
+  read_with_taglib(TagLib::FileRef(&stream, true, TagLib::AudioProperties::Average));
+}
+
+// Reads per file as our stream makes them (counter reads; the goal is at most 3, and no seek
+// at all), with the bytes they fetch, beside the readBlock and seek calls plain TagLib makes on
+// its FileStream: over the goal containers' corpus files (set 0) or their 20 MiB versions.
+void BM_ReadsPerFile(benchmark::State& state) {
+  const std::vector<std::string> files = goal_files(state.range(0));
+  state.SetLabel(state.range(0) == 0 ? "corpus" : "20 MiB files");
+  Meter ours, plain;
+  std::int64_t most = 0;
+  for (auto _ : state) {
+    ours = plain = Meter{};
+    for (const std::string& file : files) {
+      const std::int64_t before = ours.calls;
+      read_ours(file, ours);
+      most = std::max(most, ours.calls - before);
+      read_plain(file, plain);
+    }
+  }
+  const auto per_file = [&](std::int64_t total) {
+    return static_cast<double>(total) / static_cast<double>(files.size());
+  };
+  state.counters["reads"] = per_file(ours.calls);
+  state.counters["reads_max"] = static_cast<double>(most);
+  state.counters["read_KiB"] = per_file(ours.bytes) / 1024;
+  state.counters["taglib_calls"] = per_file(plain.calls);
+  state.counters["taglib_KiB"] = per_file(plain.bytes) / 1024;
+}
+BENCHMARK(BM_ReadsPerFile)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Slow storage, as a share over a network: 0.5 ms more for every read or seek call, on our
+// stream's positioned reads and on the readBlock and seek calls of plain TagLib's FileStream.
+// Files/s of each over one corpus folder, every container once (set 0), or over the 20 MiB
+// files (set 1); the goal for "speedup" is at least 5.
+void BM_SlowStorage(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::string> files;
+  if (state.range(0) == 0) {
+    const std::string folder = (corpus().root / "book 0").string();
+    for (const std::string& file : corpus().files) {
+      if (file.rfind(folder + "/", 0) == 0) files.push_back(file);
+    }
+  } else {
+    files = goal_files(1);
+  }
+  state.SetLabel(state.range(0) == 0 ? "one corpus folder" : "20 MiB files");
+  Meter ours, plain;
+  ours.delay = plain.delay = std::chrono::microseconds(500);
+  Clock::duration ours_time{}, plain_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const std::string& file : files) read_ours(file, ours);
+    const auto middle = Clock::now();
+    for (const std::string& file : files) read_plain(file, plain);
+    const auto end = Clock::now();
+    ours_time += middle - start;
+    plain_time += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const auto rate = [&](Clock::duration time) {
+    return static_cast<double>(files.size() * state.iterations()) /
+           std::chrono::duration<double>(time).count();
+  };
+  state.counters["ours_files_per_s"] = rate(ours_time);
+  state.counters["taglib_files_per_s"] = rate(plain_time);
+  state.counters["speedup"] = rate(ours_time) / rate(plain_time);
+}
+BENCHMARK(BM_SlowStorage)
+    ->DenseRange(0, 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// extract_metadata and the plain TagLib loop over the whole corpus in turn, on warm cache;
+// interleaving them keeps a busy machine from favouring either. The goal for "ratio" (extract
+// time over TagLib time) is at most 1.0.
+void BM_ExtractBesideTagLib(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Corpus& c = corpus();
+  Clock::duration extract_time{}, plain_time{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const std::string& params : c.params) extract(params);
+    const auto middle = Clock::now();
+    for (const std::string& file : c.files) read_with_taglib(file);
+    const auto end = Clock::now();
+    extract_time += middle - start;
+    plain_time += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const auto rate = [&](Clock::duration time) {
+    return static_cast<double>(c.files.size() * state.iterations()) /
+           std::chrono::duration<double>(time).count();
+  };
+  state.counters["extract_files_per_s"] = rate(extract_time);
+  state.counters["taglib_files_per_s"] = rate(plain_time);
+  state.counters["ratio"] = rate(plain_time) / rate(extract_time);
+}
+BENCHMARK(BM_ExtractBesideTagLib)->MinTime(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // 100 MB books of LAME frames, each titled and in a folder with a cover, so that the tags alone
 // answer: without a Xing header and with a changing bitrate (its frames are counted), with a
 // Xing header (TagLib reads the length from it), and at a constant bitrate without one (TagLib's
@@ -395,7 +633,8 @@ struct MpegBooks {
       fs::create_directories(folder);
       fs::copy_file(fixtures / "images" / "red.jpg", folder / "cover.jpg");
       const fs::path book = folder / "book.mp3";
-      write_repeated_frames(fixtures / kFixtures[i], book, kMpegBookSize);
+      const std::string source = read_bytes(fixtures / kFixtures[i]);
+      write_repeated(source, id3v2_size(source), book, kMpegBookSize);
       params.push_back(quillmoor::to_json_text(quillmoor::Json{{"file_path", book.string()}}));
     }
   }
@@ -441,7 +680,7 @@ long peak_rss_kib() {
 // process asked about a file that does not exist.
 void BM_PeakMemory1GiB(benchmark::State& state) {
   const Corpus& c = corpus();
-  const auto& [container, path] = c.big_files[static_cast<std::size_t>(state.range(0))];
+  const auto& [container, path] = big_files().files[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(container);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string baseline, peak;
@@ -472,6 +711,18 @@ int main(int argc, char** argv) {
     quillmoor::free_result_text(out);
     std::printf("%ld %f\n", peak_rss_kib(), duration);
     return code == 0 ? 0 : 1;
+  }
+  // The children of BM_SyscallsPerFile.
+  if (argc >= 2 &&
+      (std::string(argv[1]) == "--extract-all" || std::string(argv[1]) == "--taglib-all")) {
+    for (int i = 2; i < argc; ++i) {
+      if (std::string(argv[1]) == "--taglib-all") {
+        read_with_taglib(argv[i]);
+      } else {
+        extract(quillmoor::to_json_text(quillmoor::Json{{"file_path", argv[i]}}));
+      }
+    }
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

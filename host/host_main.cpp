@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,6 +10,8 @@
 #include <sstream>
 
 #include "plugin_library.h"
+#include "scan.h"
+#include "utf8_path.h"
 
 namespace quillmoor_host {
 namespace {
@@ -20,6 +21,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kHelp = R"(Usage:
   quillmoor-host [--lib PATH] [--pretty] METHOD [PARAMS]
   quillmoor-host [--lib PATH] [--pretty] --batch FILE
+  quillmoor-host [--lib PATH] scan FOLDER... [--jobs N] [--no-cover] [--out FILE]
   quillmoor-host [--lib PATH] --version
 
 Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
@@ -34,16 +36,24 @@ Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
   --version     show this program's version and the path of the library it loaded
   --help        show this text
 
+scan walks the FOLDERs (links followed, each folder once) and runs detect, then
+extract_metadata on every supported file, N at a time, the way a host scanning a library
+does. It prints one line per file, {"path":...,"result":{...}} or {"path":...,"error":...},
+in the order of the walk, and a summary on standard error; on a terminal also a progress
+line. Ctrl-C stops it after the calls under way, with the summary of what was done.
+  --jobs N      files at a time (default: the number of processors)
+  --no-cover    send "extract_cover":false: no cover files are written next to the audio,
+                and ffprobe, when the plugin finds it, is asked about every file
+  --out FILE    write the result lines to FILE instead of standard output
+
 Exit status: 0 when every call returned 0, 1 when a call returned -1 (its error text,
-if any, is printed), 2 on a usage error or a library that cannot be loaded.
+if any, is printed), 2 on a usage error or a library that cannot be loaded; scan exits
+130 when interrupted.
 
 Example:
   quillmoor-host extract_metadata '{"file_path":"book.m4b","extract_cover":true}'
+  quillmoor-host scan ~/Audiobooks --out books.jsonl
 )";
-
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(utf8_path(path), std::ios::binary);
@@ -61,22 +71,13 @@ struct Options {
   bool pretty = false;
   bool version = false;
   std::optional<std::string> batch;
+  std::optional<ScanOptions> scan;
   std::vector<std::string> positional;
 };
 
-struct CallOutcome {
-  int exit_code;
-  std::optional<std::string> text;  // absent when the call wrote no result
-};
-
 CallOutcome call(const PluginLibrary& plugin, const std::string& method, const std::string& params, bool pretty) {
-  char* out = nullptr;
-  const std::int32_t code = plugin.invoke()(method.c_str(), params.c_str(), &out);
-  CallOutcome outcome{code == 0 ? 0 : 1, std::nullopt};
-  if (!out) return outcome;
-  outcome.text = out;
-  plugin.free()(out);
-  if (pretty) {
+  CallOutcome outcome = quillmoor_host::call(plugin, method, params);
+  if (pretty && outcome.text) {
     const auto parsed = nlohmann::json::parse(*outcome.text, nullptr, false);
     if (!parsed.is_discarded()) outcome.text = parsed.dump(2);
   }
@@ -138,6 +139,12 @@ int host_main(const std::vector<std::string>& args) {
     } else if (arg == "--lib" || arg == "--batch") {
       if (i + 1 == args.size()) return usage_error(arg + " needs a value");
       (arg == "--lib" ? options.library : options.batch.emplace()) = args[++i];
+    } else if (arg == "scan" && options.positional.empty() && !options.batch) {
+      std::string error;
+      options.scan = parse_scan_options(
+          {args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()}, error);
+      if (!options.scan) return usage_error(error);
+      break;
     } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
       return usage_error("unknown option " + arg);
     } else {
@@ -145,11 +152,13 @@ int host_main(const std::vector<std::string>& args) {
     }
   }
   if (options.version) return show_version(options.library);
-  if (options.batch ? !options.positional.empty() : options.positional.empty() || options.positional.size() > 2)
+  if (!options.scan &&
+      (options.batch ? !options.positional.empty()
+                     : options.positional.empty() || options.positional.size() > 2))
     return usage_error(options.batch ? "--batch takes no METHOD or PARAMS" : "expected METHOD [PARAMS]");
 
   std::string params = "{}";
-  if (!options.batch && options.positional.size() == 2) {
+  if (!options.scan && !options.batch && options.positional.size() == 2) {
     const std::string& given = options.positional[1];
     if (given == "-") {
       params.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -164,6 +173,7 @@ int host_main(const std::vector<std::string>& args) {
 
   const auto plugin = load_or_complain(options.library);
   if (!plugin) return kUsageError;
+  if (options.scan) return run_scan(*plugin, options.library, *options.scan);
   if (options.batch) return run_batch(*plugin, *options.batch, options.pretty);
   const CallOutcome outcome = call(*plugin, options.positional[0], params, options.pretty);
   if (outcome.text) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillmoor_host {
@@ -18,6 +19,23 @@ class PluginLibrary {
   // The file that was loaded, as the system names it (UTF-8).
   virtual std::string path() const = 0;
 };
+
+struct CallOutcome {
+  int exit_code;                    // 0 when the call returned 0, else 1
+  std::optional<std::string> text;  // absent when the call wrote no result
+};
+
+// One plugin_invoke, its result text copied out and handed back to plugin_free.
+inline CallOutcome call(const PluginLibrary& plugin, const std::string& method,
+                        const std::string& params) {
+  char* out = nullptr;
+  const std::int32_t code = plugin.invoke()(method.c_str(), params.c_str(), &out);
+  CallOutcome outcome{code == 0 ? 0 : 1, std::nullopt};
+  if (!out) return outcome;
+  outcome.text = out;
+  plugin.free()(out);
+  return outcome;
+}
 
 // The library file next to this executable: libquillmoor.so or quillmoor.dll.
 std::string default_library_path();

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang patch
   libutfcpp-dev libpcre2-dev libturbojpeg0-dev libpng-dev libwebp-dev zlib1g-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg python3 python3-mutagen unicode-data
+  ffmpeg python3 python3-mutagen unicode-data strace
 )
 
 missing=()

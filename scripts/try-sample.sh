@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Linux library and the command-line host, makes a small tagged sample audiobook
-# with ffmpeg, and shows what the plugin says about it.
+# Builds the Linux library and the command-line host, makes a small sample audiobook library with
+# ffmpeg and mutagen (tests/fixtures/sample_library.py), and scans it as a host would: one result
+# line per file, then the summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,34 +9,25 @@ scripts/install-deps-linux.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)" --target quillmoor quillmoor-host
 
-sample_dir="build/sample/Sample Books/有声书 一"
-sample="$sample_dir/chapter 01.m4a"
-mkdir -p "$sample_dir"
-if [ ! -f "$sample" ]; then
-  ffmpeg -loglevel error -y \
-    -f lavfi -i "sine=frequency=440:duration=3" \
-    -f lavfi -i "color=c=steelblue:s=240x240:d=1" -frames:v 1 \
-    -map 0:a -map 1:v -c:a aac -b:a 64k -c:v mjpeg -disposition:v attached_pic \
-    -metadata title="Chapter One" -metadata album="A Sample Book" -metadata genre="Audiobook" \
-    -metadata comment="<p>作者：张三</p><p>演播：李四</p><p>A short tone &amp; a blue cover.</p>" \
-    "$sample"
-fi
+# The first python3 that has mutagen: a pyenv or venv python ahead on PATH may lack Debian's.
+python=python3
+"$python" -c "import mutagen" 2>/dev/null || python=/usr/bin/python3
 
-# One batch, so the ffmpeg that configure names is still known to get_stream_url.
-requests=build/sample/requests.jsonl
-python3 - "$sample" "$(command -v ffmpeg)" > "$requests" <<'PY'
-import json, sys
-sample, ffmpeg = sys.argv[1:]
-for method, params in [
-    ("configure", {"ffmpeg_path": ffmpeg}),
-    ("detect", {"file_path": sample}),
-    ("extract_metadata", {"file_path": sample, "extract_cover": True}),
-    ("get_stream_url", {"file_path": sample, "transcode": "mp3", "seek": "1.5"}),
-]:
-    print(json.dumps({"method": method, "params": params}, ensure_ascii=False))
-PY
-echo "Requests ($requests):"
-cat "$requests"
+sample=build/sample
+"$python" tests/fixtures/sample_library.py "$sample/Sample Library"
+
+# The plugin looks for ffprobe and ffmpeg in the host's plugin folders, among them "plugins"
+# below the working folder: a provider folder there holds links to Debian's tools.
+tools="$sample/plugins/quorstel-ffmpeg"
+mkdir -p "$tools"
+ln -sf "$(command -v ffprobe)" "$tools/ffprobe"
+ln -sf "$(command -v ffmpeg)" "$tools/ffmpeg"
+
+cd "$sample"
+host=../linux/bin/quillmoor-host
+echo "quillmoor-host scan \"Sample Library\":"
+"$host" scan "Sample Library"
 echo
-echo "Results:"
-build/linux/bin/quillmoor-host --pretty --batch "$requests"
+echo "An ffmpeg command line that streams one chapter as MP3 from 1.5 s:"
+"$host" get_stream_url \
+  '{"file_path":"Sample Library/A Walk in Spring/chapter 01.m4a","transcode":"mp3","seek":"1.5"}'

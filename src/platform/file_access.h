@@ -14,20 +14,33 @@
 
 namespace quillmoor {
 
-class ReadOnlyFile {
+// Reads at given offsets of one file: what the tag reader's streams read through, so that a
+// benchmark can count or slow the reads of a ReadOnlyFile.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+  virtual std::uint64_t size() const = 0;
+  // Reads up to `length` bytes at `offset` into `buffer`; fewer only at the end of the file.
+  virtual Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                                       std::size_t length) const = 0;
+};
+
+class ReadOnlyFile final : public RandomAccessFile {
  public:
   // Fails for anything but a regular file (a folder, a pipe, a device).
   static Outcome<ReadOnlyFile> open(std::string_view path);
 
   ReadOnlyFile(ReadOnlyFile&&) noexcept;
   ReadOnlyFile& operator=(ReadOnlyFile&&) noexcept;
-  ~ReadOnlyFile();
+  ~ReadOnlyFile() override;
 
   // The size when the file was opened.
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const override { return size_; }
 
-  // Reads up to `length` bytes at `offset` into `buffer`; fewer only at the end of the file.
-  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer, std::size_t length) const;
+  // One positioned read (pread, or ReadFile at an offset) for each call, more only when the
+  // system returns less than asked before the end.
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                               std::size_t length) const override;
 
   // The whole file from its start.
   Outcome<std::string> read_all() const;

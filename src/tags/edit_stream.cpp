@@ -1,13 +1,11 @@
 #include "tags/edit_stream.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace quillmoor::tags {
 namespace {
 
-constexpr std::size_t kReadWindow = 64 * 1024;         // TagLib reads in small blocks
 constexpr std::size_t kCommitBlock = 4 * 1024 * 1024;  // one sequential copy in large calls
 
 std::string range_text(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
@@ -29,8 +27,7 @@ PieceTable::PieceTable(std::string path, ReadOnlyFile file)
     : path_(std::move(path)),
       file_(std::move(file)),
       original_size_(file_.size()),
-      size_(original_size_),
-      window_size_(kReadWindow) {
+      size_(original_size_) {
   if (size_ > 0) pieces_.push_back(Piece{0, size_, false, 0});
 }
 
@@ -59,27 +56,10 @@ void PieceTable::split_at(std::uint64_t offset) {
 }
 
 std::size_t PieceTable::read_original(std::uint64_t offset, char* out, std::size_t length) {
-  if (length >= window_size_) {
-    auto got = file_.read_at(offset, out, length);
-    if (got.ok()) return got.value();
-    refuse("cannot read the file: " + got.error());
-    return 0;
-  }
-  if (offset < window_offset_ || offset + length > window_offset_ + window_.size()) {
-    window_.resize(window_size_);
-    auto got = file_.read_at(offset, window_.data(), window_.size());
-    if (!got.ok()) {
-      window_.clear();
-      refuse("cannot read the file: " + got.error());
-      return 0;
-    }
-    window_.resize(got.value());
-    window_offset_ = offset;
-  }
-  const std::size_t available = static_cast<std::size_t>(
-      std::min<std::uint64_t>(length, window_offset_ + window_.size() - offset));
-  std::memcpy(out, window_.data() + (offset - window_offset_), available);
-  return available;
+  auto got = original_reads_.read(offset, out, length);
+  if (got.ok()) return got.value();
+  refuse("cannot read the file: " + got.error());
+  return 0;
 }
 
 std::size_t PieceTable::read(std::uint64_t offset, char* out, std::size_t length) {
@@ -174,7 +154,6 @@ Status PieceTable::commit_in_place(const Check& check) {
 }
 
 Status PieceTable::stream_to(ReplacementFile& out) {
-  window_size_ = kCommitBlock;
   std::string block(kCommitBlock, '\0');
   for (std::uint64_t offset = 0; offset < size_;) {
     const std::size_t want =
@@ -211,16 +190,6 @@ Status PieceTable::commit_by_replacement(const Check& check) {
 
 TagLib::FileName EditStream::name() const { return table_.path().c_str(); }
 
-TagLib::ByteVector EditStream::readBlock(size_t length) {
-  if (position_ >= table_.size() || length == 0) return {};
-  const std::uint64_t n = std::min<std::uint64_t>({length, table_.size() - position_, UINT_MAX});
-  TagLib::ByteVector data(static_cast<unsigned int>(n));
-  const std::size_t got = table_.read(position_, data.data(), static_cast<std::size_t>(n));
-  data.resize(static_cast<unsigned int>(got));
-  position_ += got;
-  return data;
-}
-
 void EditStream::writeBlock(const TagLib::ByteVector& data) {
   if (!writable_) return;
   if (position_ > table_.size()) {
@@ -255,20 +224,6 @@ void EditStream::removeBlock(TagLib::offset_t start, size_t length) {
   if (table_.replace(static_cast<std::uint64_t>(start), length, {}))
     position_ = static_cast<std::uint64_t>(start);
 }
-
-void EditStream::seek(TagLib::offset_t offset, Position position) {
-  std::int64_t base = 0;
-  if (position == Current) base = static_cast<std::int64_t>(position_);
-  if (position == End) base = static_cast<std::int64_t>(table_.size());
-  std::int64_t target = 0;
-  // As fseek, ignore a target before the start (or past what an offset can hold).
-  if (!__builtin_add_overflow(base, offset, &target) && target >= 0)
-    position_ = static_cast<std::uint64_t>(target);
-}
-
-TagLib::offset_t EditStream::tell() const { return static_cast<TagLib::offset_t>(position_); }
-
-TagLib::offset_t EditStream::length() { return static_cast<TagLib::offset_t>(table_.size()); }
 
 void EditStream::truncate(TagLib::offset_t length) {
   if (!writable_) return;

@@ -6,8 +6,6 @@
 // Not thread-safe: one request owns the table and its streams.
 #pragma once
 
-#include <tiostream.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +17,8 @@
 #include "base/outcome.h"
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
+#include "tags/content_stream.h"
+#include "tags/read_ahead.h"
 
 namespace quillmoor::tags {
 
@@ -74,35 +74,32 @@ class PieceTable {
   std::vector<Piece> pieces_;
   std::string added_;
   std::optional<std::string> fault_;
-  std::uint64_t window_offset_ = 0;  // a read-ahead window over the original file
-  std::string window_;
-  std::size_t window_size_;
+  ReadAhead original_reads_{file_};  // after file_, which it reads
   bool spent_ = false;
 };
 
 // TagLib's view of a piece table: a position and the IOStream calls, each mapped onto the
 // table's checked operations. A read-only stream refuses every change.
-class EditStream final : public TagLib::IOStream {
+class EditStream final : public ContentStream {
  public:
   EditStream(PieceTable& table, bool writable) : table_(table), writable_(writable) {}
 
   TagLib::FileName name() const override;
-  TagLib::ByteVector readBlock(size_t length) override;
   void writeBlock(const TagLib::ByteVector& data) override;
   void insert(const TagLib::ByteVector& data, TagLib::offset_t start = 0,
               size_t replace = 0) override;
   void removeBlock(TagLib::offset_t start = 0, size_t length = 0) override;
   bool readOnly() const override { return !writable_; }
-  bool isOpen() const override { return true; }
-  void seek(TagLib::offset_t offset, Position position = Beginning) override;
-  TagLib::offset_t tell() const override;
-  TagLib::offset_t length() override;
   void truncate(TagLib::offset_t length) override;
 
  private:
+  std::uint64_t content_size() const override { return table_.size(); }
+  std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) override {
+    return table_.read(offset, out, length);
+  }
+
   PieceTable& table_;
   bool writable_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace quillmoor::tags

@@ -61,7 +61,7 @@ const unsigned char* bytes_of(const std::string& buffer) {
   return reinterpret_cast<const unsigned char*>(buffer.data());
 }
 
-std::optional<FrameHeader> header_at(const ReadOnlyFile& file, std::uint64_t offset) {
+std::optional<FrameHeader> header_at(const RandomAccessFile& file, std::uint64_t offset) {
   unsigned char bytes[kHeaderSize];
   const auto got = file.read_at(offset, reinterpret_cast<char*>(bytes), kHeaderSize);
   if (!got.ok() || got.value() < kHeaderSize) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<FrameHeader> header_at(const ReadOnlyFile& file, std::uint64_t off
 
 // The bitrate index of the first frame of `stream` at or after `offset` that is followed by
 // another, so that a chance sync pattern inside the audio data is not taken for a frame.
-std::optional<unsigned> bitrate_near(const ReadOnlyFile& file, std::uint64_t offset,
+std::optional<unsigned> bitrate_near(const RandomAccessFile& file, std::uint64_t offset,
                                      unsigned stream, std::string& window) {
   const auto got = file.read_at(offset, window.data(), window.size());
   if (!got.ok()) return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<unsigned> bitrate_near(const ReadOnlyFile& file, std::uint64_t off
 
 }  // namespace
 
-bool bitrate_varies(const ReadOnlyFile& file, std::uint64_t first_frame) {
+bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame) {
   const auto first = header_at(file, first_frame);
   if (!first || file.size() <= first_frame) return false;
   const std::uint64_t span = file.size() - first_frame;
@@ -103,7 +103,7 @@ bool bitrate_varies(const ReadOnlyFile& file, std::uint64_t first_frame) {
   return false;
 }
 
-std::optional<double> counted_duration(const ReadOnlyFile& file, std::uint64_t first_frame,
+std::optional<double> counted_duration(const RandomAccessFile& file, std::uint64_t first_frame,
                                        std::uint64_t last_frame) {
   const auto first = header_at(file, first_frame);
   if (!first) return std::nullopt;

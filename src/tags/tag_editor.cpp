@@ -20,6 +20,7 @@
 #include "tags/edit_stream.h"
 #include "tags/id3v2_frames.h"
 #include "tags/mp4_atom_check.h"
+#include "tags/mp4_item_factory.h"
 #include "tags/mp4_metadata_mask.h"
 #include "tags/tag_writers.h"
 
@@ -73,6 +74,7 @@ std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& strea
     case Container::aiff:
       return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle, frames);
     case Container::mp4:
+      tags::ready_mp4_item_factory();
       return std::make_unique<TagLib::MP4::File>(&stream, true, kReadStyle);
     case Container::flac:
       return std::make_unique<TagLib::FLAC::File>(&stream, frames, true, kReadStyle);

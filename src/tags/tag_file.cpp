@@ -8,19 +8,18 @@
 #include <mpegfile.h>
 #include <opusfile.h>
 #include <speexfile.h>
-#include <tfilestream.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
 #include <wavpackfile.h>
 
 #include <optional>
 
-#include "platform/file_access.h"
-#include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
 #include "tags/id3v2_frames.h"
+#include "tags/mp4_item_factory.h"
 #include "tags/mpeg_frames.h"
+#include "tags/read_stream.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
@@ -99,18 +98,16 @@ constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioP
 
 // Without a Xing or VBRI header TagLib estimates from the first frame's bitrate, which is right
 // only while the bitrate stays the same; where it changes, the frames are counted.
-double mpeg_duration(TagLib::MPEG::File& file, std::string_view path) {
+double mpeg_duration(TagLib::MPEG::File& file, const RandomAccessFile& audio) {
   const TagLib::MPEG::Properties* properties = file.audioProperties();
   const double estimate = from_milliseconds(properties);
   if (!properties || properties->xingHeader()) return estimate;
   const auto first_frame = file.firstFrameOffset();
   if (first_frame < 0) return estimate;
-  const auto audio = ReadOnlyFile::open(path);
-  if (!audio.ok() || !bitrate_varies(audio.value(), static_cast<std::uint64_t>(first_frame)))
-    return estimate;
+  if (!bitrate_varies(audio, static_cast<std::uint64_t>(first_frame))) return estimate;
   const auto last_frame = file.lastFrameOffset();
   if (last_frame < first_frame) return estimate;
-  return counted_duration(audio.value(), static_cast<std::uint64_t>(first_frame),
+  return counted_duration(audio, static_cast<std::uint64_t>(first_frame),
                           static_cast<std::uint64_t>(last_frame))
       .value_or(estimate);
 }
@@ -133,12 +130,13 @@ constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
 };
 
-std::optional<Parsed> parse(Container container, TagLib::IOStream& stream, std::string_view path) {
+std::optional<Parsed> parse(Container container, tags::ReadStream& stream) {
   using namespace TagLib;
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
-          stream, [path](MPEG::File& file) { return mpeg_duration(file, path); }, kId3v2Tag);
+          stream, [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); },
+          kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
           stream, [](AdtsFile& file) { return file.duration(); },
@@ -153,21 +151,20 @@ std::optional<Parsed> parse(Container container, TagLib::IOStream& stream, std::
             return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
           });
     case Container::mp4:
+      tags::ready_mp4_item_factory();
       return parse_as<MP4::File>(stream, kMilliseconds,
                                  [](MP4::File& file) -> std::unique_ptr<Tag> {
                                    return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
                                  });
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
-      return parse_as<FLAC::File>(stream, kSampleCount,
-                                  [](FLAC::File& file) -> std::unique_ptr<Tag> {
-                                    const List<FLAC::Picture*> pictures = file.pictureList();
-                                    if (!file.hasXiphComment() && pictures.isEmpty())
-                                      return nullptr;
-                                    return make_vorbis_tag(
-                                        *file.xiphComment(true), pictures,
-                                        empty_vorbis_fields(flac_comment_block(file)));
-                                  });
+      return parse_as<FLAC::File>(
+          stream, kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
+            const List<FLAC::Picture*> pictures = file.pictureList();
+            if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
+            return make_vorbis_tag(*file.xiphComment(true), pictures,
+                                   empty_vorbis_fields(flac_comment_block(file)));
+          });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment<7>);  // "\3vorbis"
     case Container::opus:
@@ -186,7 +183,7 @@ std::optional<Parsed> parse(Container container, TagLib::IOStream& stream, std::
 
 class TagLibFile final : public TagFile {
  public:
-  TagLibFile(Container container, std::unique_ptr<TagLib::FileStream> stream, Parsed parsed)
+  TagLibFile(Container container, std::unique_ptr<tags::ReadStream> stream, Parsed parsed)
       : container_(container), stream_(std::move(stream)), parsed_(std::move(parsed)) {}
 
   Container container() const override { return container_; }
@@ -196,21 +193,30 @@ class TagLibFile final : public TagFile {
  private:
   Container container_;
   // Destroyed in reverse: the tag adapter, then the TagLib file, then the stream it reads.
-  std::unique_ptr<TagLib::FileStream> stream_;
+  std::unique_ptr<tags::ReadStream> stream_;
   Parsed parsed_;
 };
+
+std::optional<Container> container_of(std::string_view path) {
+  const auto extension = name_extension(last_component(path));
+  return extension ? container_for_extension(*extension) : std::nullopt;
+}
 
 }  // namespace
 
 std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
-  const auto extension = name_extension(last_component(path));
-  const auto container = extension ? container_for_extension(*extension) : std::nullopt;
-  if (!container) return nullptr;
+  if (!container_of(path)) return nullptr;  // not even opened
+  auto file = ReadOnlyFile::open(path);
+  if (!file.ok()) return nullptr;
+  return open(path, std::make_unique<ReadOnlyFile>(std::move(file.value())));
+}
 
-  const std::filesystem::path os_name = os_path(path);
-  auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
-  if (!stream->isOpen()) return nullptr;
-  auto parsed = parse(*container, *stream, path);
+std::unique_ptr<TagFile> TagFile::open(std::string_view path,
+                                       std::unique_ptr<RandomAccessFile> file) {
+  const auto container = container_of(path);
+  if (!container) return nullptr;
+  auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
+  auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
 }

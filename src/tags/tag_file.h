@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "tags/tag.h"
 #include "tags/tag_model.h"
 
@@ -17,7 +18,12 @@ class TagFile {
   // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
   // when the extension is outside the container table, the file cannot be opened, its content
   // does not parse as that container.
+  // The file is read in a few large positioned reads (see tags/read_ahead.h), never seeked.
   static std::unique_ptr<TagFile> open(std::string_view path);
+
+  // The same over the bytes of `file`, which stands for `path` (benchmarks count or slow reads).
+  static std::unique_ptr<TagFile> open(std::string_view path,
+                                       std::unique_ptr<RandomAccessFile> file);
 
   virtual ~TagFile() = default;
 

@@ -1,0 +1,31 @@
+// The reading half of TagLib's IOStream over content we serve ourselves rather than through a
+// FILE*: a position, and readBlock, seek, tell and length over content_size() and
+// read_content(). ReadStream (read_stream.h) serves a file through a ReadAhead; EditStream
+// (edit_stream.h) serves a piece table. Not thread-safe, as TagLib's own streams.
+#pragma once
+
+#include <tiostream.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillmoor::tags {
+
+class ContentStream : public TagLib::IOStream {
+ public:
+  TagLib::ByteVector readBlock(size_t length) override;
+  bool isOpen() const override { return true; }
+  void seek(TagLib::offset_t offset, Position position = Beginning) override;
+  TagLib::offset_t tell() const override;
+  TagLib::offset_t length() override;
+
+ protected:
+  virtual std::uint64_t content_size() const = 0;
+  // Copies up to `length` bytes at `offset`; fewer only at the end of the content, or where it
+  // cannot be read.
+  virtual std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) = 0;
+
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace quillmoor::tags
