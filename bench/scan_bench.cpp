@@ -1,7 +1,8 @@
 // `quillmoor-host scan` over a generated library of 10,000 tagged files with --jobs 1, 2, 4 and
-// 8, on warm cache: 500 book folders of 20 chapters in the eight containers the tag pass reads,
-// every folder holding a cover.jpg, so no probe runs and no cover is written. Each iteration is
-// one whole scan process, its result lines read through a pipe as a host reads them.
+// 8, on warm cache: 500 book folders of 20 chapters in the eight containers detect accepts whose
+// tags are read in-process (wma is left to ffprobe), every folder holding a cover.jpg, so no
+// probe runs and no cover is written. Each iteration is one whole scan process, its result lines
+// read through a pipe as a host reads them.
 //
 // Counters: files_per_s, and scaling = files_per_s / (jobs x the 1-job figure); the goal is at
 // least 0.7 up to the number of cores (counter cores).

@@ -74,9 +74,7 @@ std::string summary_text(const ScanCounts& counts, std::size_t not_reached, doub
 }
 
 void ProgressLine::show(const std::string& text) {
-  const auto now = std::chrono::steady_clock::now();
-  if (!enabled_ || now - shown_ < std::chrono::milliseconds(100)) return;
-  shown_ = now;
+  if (!enabled_) return;
   // Spaces over the rest of a longer previous line: no terminal escape codes needed.
   write_now('\r' + text + std::string(width_ > text.size() ? width_ - text.size() : 0, ' '));
   width_ = text.size();

@@ -2,7 +2,6 @@
 // files it went through when it ends.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -42,8 +41,8 @@ std::string summary_text(const ScanCounts& counts, std::size_t not_reached, doub
 // Writes `text` to standard error in one call, so a console shows it at once.
 void write_now(const std::string& text);
 
-// One line on standard error that is rewritten in place, at most ten times a second; nothing at
-// all when disabled (standard error is not a terminal).
+// One line on standard error that each show() rewrites in place (the caller paces them); nothing
+// at all when disabled (standard error is not a terminal).
 class ProgressLine {
  public:
   explicit ProgressLine(bool enabled) : enabled_(enabled) {}
@@ -53,7 +52,6 @@ class ProgressLine {
  private:
   bool enabled_;
   std::size_t width_ = 0;
-  std::chrono::steady_clock::time_point shown_{};
 };
 
 }  // namespace quillmoor_host

@@ -22,10 +22,10 @@ for preset in linux linux-asan windows; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-step "test: linux-tsan (threaded tests)"
+step "test: linux-tsan (threaded tests, and scan's thread pool end to end)"
 cmake --preset linux-tsan >/dev/null
 cmake --build --preset linux-tsan -j "$jobs"
-ctest --preset linux-tsan -j "$jobs" -R 'Concurren|Thread|Stress'
+ctest --preset linux-tsan -j "$jobs" -R 'Concurren|Thread|Stress|^host_scan$'
 
 step "fuzz: plugin_invoke for ${fuzz_seconds}s"
 corpus=$(mktemp -d)

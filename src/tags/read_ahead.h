@@ -21,6 +21,9 @@ class ReadAhead {
  public:
   // Reads `file`, which must outlive this.
   explicit ReadAhead(const RandomAccessFile& file);
+  // Bound to its file: an owner that moved would leave a copy reading the old one.
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
 
   std::uint64_t size() const { return file_.size(); }
 
