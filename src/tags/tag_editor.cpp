@@ -17,9 +17,11 @@
 #include <map>
 #include <optional>
 
+#include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
 #include "tags/mp4_atom_check.h"
+#include "tags/save_check.h"
 #include "tags/tag_writers.h"
 
 namespace quillmoor {
@@ -186,8 +188,12 @@ class TagLibEditableFile final : public EditableFile {
 
   Status save() override {
     if (!file_) return Status::failure("the file was not read");
-    if (!write_tags()) {
+    remove_abandoned_replacements(table_->path());
+    if (!write_tags() || table_->fault()) {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
+    }
+    if (const Status kept = tags::check_only_tags_changed(*container_, *table_); !kept.ok()) {
+      return kept;
     }
     file_.reset();  // TagLib's view of the content ends here; the table holds the result
     const Container container = *container_;

@@ -1,6 +1,7 @@
-// Damaged files: every container's fixture cut short at several points and with bytes flipped.
-// Each request must still succeed with what can be filled, and (under the sanitizers) touch no
-// memory it does not own.
+// Damaged files: every container's fixture cut short at several points and with bytes flipped,
+// and the inputs that once showed a fault (tests/damaged). Each extraction must still succeed
+// with what can be filled, each write must save or leave the file as it was, and (under the
+// sanitizers) nothing may touch memory it does not own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "stderr_capture.h"
 #include "test_support.h"
+#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -80,6 +83,54 @@ TEST(DamagedInput, TruncatedAndBitFlippedFilesStillSucceed) {
       const auto path = dir.path() / file_name;
       testing::write_file_bytes(path, damaged[i]);
       expect_success(path);
+    }
+  }
+}
+
+// The kept inputs, what each once did, and the error a write must now give (empty: any result
+// that saves or changes nothing).
+struct KeptInput {
+  const char* file;
+  const char* fault;
+  const char* write_error;
+};
+
+constexpr KeptInput kKeptInputs[] = {
+    {"m4b-box-past-end.m4b",
+     "a box after the moov claims 3.4 GB; a long title replaced the 14 KB after the moov by 67 MB "
+     "of zeros and reported success",
+     "past the end of the file"},
+};
+
+TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
+  testing::StderrCapture quiet;
+  for (const KeptInput& input : kKeptInputs) {
+    SCOPED_TRACE(std::string(input.file) + ": " + input.fault);
+    const std::string original = testing::read_file_bytes(testing::damaged_input(input.file));
+    {
+      const testing::TempDir read_dir;
+      testing::write_file_bytes(read_dir.path() / input.file, original);
+      expect_success(read_dir.path() / input.file);
+    }
+    const testing::TempDir dir;
+    const auto path = dir.path() / input.file;
+    testing::write_file_bytes(path, original);
+    const std::string cover = path_text(testing::write_fixture("cover.png"));
+    for (const Json& edit : {Json{{"title", std::string(3000, 't')},
+                                  {"description", std::string(5000, 'd')},
+                                  {"cover_path", cover}},
+                             Json{{"title", ""}, {"description", ""}}}) {
+      Json params = edit;
+      params["file_path"] = path_text(path);
+      const std::string before = testing::read_file_bytes(path);
+      const MethodResult written = handle_write_metadata(params);
+      if (!written.ok()) {
+        EXPECT_EQ(testing::read_file_bytes(path), before);
+        EXPECT_NE(written.error().find(input.write_error), std::string::npos) << written.error();
+      } else {
+        EXPECT_EQ(std::string(input.write_error), "") << "the write was expected to fail";
+      }
+      EXPECT_EQ(testing::file_names_in(dir.path()), std::set<std::string>{input.file});
     }
   }
 }
