@@ -1,6 +1,7 @@
 # Third-party libraries as INTERFACE targets dep::<name>. On Linux they come from Debian's
 # packages; on Windows from the static build made by scripts/build-windows-deps.sh, whose prefix
-# the toolchain file puts on the pkg-config and CMake search paths.
+# the toolchain file puts on the pkg-config and CMake search paths. TagLib is built from source
+# for both (cmake/TagLib.cmake).
 find_package(PkgConfig REQUIRED)
 if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT EXISTS "${QUILLMOOR_WINDOWS_DEPS}/.complete")
   message(FATAL_ERROR "No Windows dependency build at ${QUILLMOOR_WINDOWS_DEPS}: "
@@ -24,14 +25,14 @@ function(quillmoor_pkg_dependency name module)
   add_library(dep::${name} ALIAS dep_${name})
 endfunction()
 
-quillmoor_pkg_dependency(taglib taglib>=1.13)
 quillmoor_pkg_dependency(pcre2 libpcre2-8>=10.42)
 quillmoor_pkg_dependency(turbojpeg libturbojpeg)
 quillmoor_pkg_dependency(png libpng>=1.6)
 quillmoor_pkg_dependency(webp libwebp)
+quillmoor_pkg_dependency(zlib zlib)
+include(${CMAKE_CURRENT_LIST_DIR}/TagLib.cmake)
 
 if(WIN32)
-  target_compile_definitions(dep_taglib INTERFACE TAGLIB_STATIC)
   target_compile_definitions(dep_pcre2 INTERFACE PCRE2_STATIC)
 endif()
 target_compile_definitions(dep_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)

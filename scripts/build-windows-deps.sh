@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the third-party libraries of the Windows DLL as static mingw-w64 libraries, from Debian's
-# own source packages (Debian's patches applied), into .cache/windows-deps/<key>/ and points
+# own source packages (TagLib aside: every preset builds it, cmake/TagLib.cmake) (Debian's patches applied), into .cache/windows-deps/<key>/ and points
 # .cache/windows-deps/current at it. The key covers the exact Debian source versions, the cross
 # toolchain and this script, so a complete build is reused and an outdated one is never mixed in.
 #
@@ -17,7 +17,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 cache="$root/.cache/windows-deps"
 jobs="${QUILLMOOR_JOBS:-$(nproc)}"
 host=x86_64-w64-mingw32
-sources=(taglib pcre2 libjpeg-turbo libpng1.6 libwebp zlib nlohmann-json3 googletest)
+sources=(pcre2 libjpeg-turbo libpng1.6 libwebp zlib nlohmann-json3 googletest)
 
 refresh=0
 case "${1:-}" in
@@ -207,13 +207,6 @@ log "building zlib"
 cmake_build libpng "${srcdir[libpng1.6]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON
 
-# TagLib: Debian's patch includes <utf8/checked.h> from libutfcpp-dev; the source ships the same
-# headers in 3rdparty/utf8-cpp, so a one-link include folder stands in for the package.
-mkdir -p "$work/utf8cpp"
-ln -sfn "${srcdir[taglib]}/3rdparty/utf8-cpp" "$work/utf8cpp/utf8"
-cmake_build taglib "${srcdir[taglib]}" -DBUILD_BINDINGS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
-  -DWITH_ZLIB=ON -DCMAKE_CXX_FLAGS="-isystem $work/utf8cpp"
-
 cmake_build pcre2 "${srcdir[pcre2]}" -DBUILD_STATIC_LIBS=ON -DPCRE2_BUILD_PCRE2_8=ON \
   -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_UNICODE=ON \
   -DPCRE2_SUPPORT_JIT=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF \
@@ -239,9 +232,6 @@ cmake_build googletest "${srcdir[googletest]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=
 
 # --- pkg-config files fit for static linking, relocatable with the prefix -----------------------
 pc() { echo "$prefix/lib/pkgconfig/$1.pc"; }
-# TagLib lists -lz among its own libraries and omits the static define.
-sed -i -e 's/^\(Libs:.*\) -lz *$/\1/' -e 's/^Requires:.*/&\nRequires.private: zlib/' \
-  -e 's/^Cflags:.*/& -DTAGLIB_STATIC/' "$(pc taglib)"
 grep -q -- '-DPCRE2_STATIC' "$(pc libpcre2-8)" || sed -i 's/^Cflags:.*/& -DPCRE2_STATIC/' "$(pc libpcre2-8)"
 for f in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
   [ -f "$f" ] || continue
@@ -250,15 +240,14 @@ for f in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
 done
 rm -rf "$prefix/share/man" "$prefix/share/doc" "$prefix/man"
 
-# Sanity: the modules consumers name exist, every .pc file resolves, TagLib brings in zlib.
+# Sanity: the modules consumers name exist and every .pc file resolves.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig"
-for m in taglib libpcre2-8 libturbojpeg libpng libwebp zlib nlohmann_json; do
+for m in libpcre2-8 libturbojpeg libpng libwebp zlib nlohmann_json; do
   pkg-config --exists "$m" || { echo "missing $m.pc" >&2; exit 1; }
 done
 for f in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
   pkg-config --static --cflags --libs "$(basename "$f" .pc)" >/dev/null
 done
-pkg-config --static --libs taglib | grep -q -- '-lz' || { echo "taglib.pc does not bring in zlib" >&2; exit 1; }
 if find "$prefix" -name '*.dll' -o -name '*.dll.a' | grep -q .; then
   echo "a dependency was built as a DLL" >&2
   exit 1

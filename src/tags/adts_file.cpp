@@ -4,11 +4,13 @@
 
 #include <optional>
 
+#include "tags/sample_duration.h"
+
 namespace quillmoor {
 namespace {
 
 // Bytes that may sit between the tag and the first frame before the content counts as not ADTS.
-constexpr long kJunkAllowance = 1024;
+constexpr TagLib::offset_t kJunkAllowance = 1024;
 constexpr unsigned kHeaderSize = 7;
 constexpr unsigned kWindowSize = 64 * 1024;
 constexpr int kSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
@@ -39,9 +41,9 @@ class Window {
   explicit Window(TagLib::File& file) : file_(file) {}
 
   // The `size` bytes at `offset`, or null when the file ends before them.
-  const unsigned char* at(long offset, unsigned size) {
-    const long end = offset + static_cast<long>(size);
-    if (offset < start_ || end > start_ + static_cast<long>(data_.size())) {
+  const unsigned char* at(TagLib::offset_t offset, unsigned size) {
+    const TagLib::offset_t end = offset + size;
+    if (offset < start_ || end > start_ + static_cast<TagLib::offset_t>(data_.size())) {
       file_.seek(offset);
       data_ = file_.readBlock(kWindowSize);
       start_ = offset;
@@ -53,7 +55,7 @@ class Window {
  private:
   TagLib::File& file_;
   TagLib::ByteVector data_;
-  long start_ = 0;
+  TagLib::offset_t start_ = 0;
 };
 
 }  // namespace
@@ -65,28 +67,28 @@ AdtsFile::AdtsFile(TagLib::IOStream* stream) : TagLib::File(stream) {
 AdtsFile::~AdtsFile() = default;
 
 void AdtsFile::read() {
-  long audio_start = 0;
+  TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
     id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0);
-    audio_start = static_cast<long>(id3v2_->header()->completeTagSize());
+    audio_start = id3v2_->header()->completeTagSize();
   }
 
-  const long file_length = length();
+  const TagLib::offset_t file_length = length();
   Window window(*this);
-  const auto frame_at = [&](long offset) -> std::optional<FrameHeader> {
+  const auto frame_at = [&](TagLib::offset_t offset) -> std::optional<FrameHeader> {
     const unsigned char* p = window.at(offset, kHeaderSize);
     return p ? parse_header(p) : std::nullopt;
   };
 
   // The first frame is one whose successor is a frame too (or the end of the file), so that a
   // stray sync word in the junk is not taken for one.
-  long offset = audio_start;
+  TagLib::offset_t offset = audio_start;
   std::optional<FrameHeader> first;
   for (; offset <= audio_start + kJunkAllowance; ++offset) {
     first = frame_at(offset);
     if (!first) continue;
-    const long next = offset + static_cast<long>(first->length);
+    const TagLib::offset_t next = offset + first->length;
     if (next == file_length) break;
     const auto successor = frame_at(next);
     if (successor && successor->rate_index == first->rate_index) break;
@@ -103,11 +105,11 @@ void AdtsFile::read() {
   while (true) {
     const auto header = frame_at(offset);
     if (!header || header->rate_index != first->rate_index) break;
-    if (offset + static_cast<long>(header->length) > file_length) break;
+    if (offset + header->length > file_length) break;
     samples += header->blocks * 1024ull;
     offset += header->length;
   }
-  duration_ = static_cast<double>(samples) / kSampleRates[first->rate_index];
+  duration_ = seconds_from_samples(samples, kSampleRates[first->rate_index]);
 }
 
 }  // namespace quillmoor

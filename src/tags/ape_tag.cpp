@@ -59,10 +59,10 @@ std::string ascii_upper(std::string text) {
 // Walks the item headers of the APE tag at the end of `file` (before an ID3v1 tag, where TagLib
 // looks for it too) and returns the upper-cased keys of the picture items in the order stored.
 std::vector<std::string> picture_keys_in_tag_order(TagLib::File& file) {
-  constexpr long kFooterSize = 32;
+  constexpr TagLib::offset_t kFooterSize = 32;
   std::vector<std::string> keys;
-  const long length = file.length();
-  long footer = length - kFooterSize;
+  const TagLib::offset_t length = file.length();
+  TagLib::offset_t footer = length - kFooterSize;
   if (length >= 128) {
     file.seek(length - 128);
     if (file.readBlock(3) == "TAG") footer -= 128;
@@ -72,9 +72,9 @@ std::vector<std::string> picture_keys_in_tag_order(TagLib::File& file) {
   const TagLib::ByteVector footer_data = file.readBlock(kFooterSize);
   if (!footer_data.startsWith("APETAGEX")) return keys;
   const TagLib::APE::Footer parsed(footer_data);
-  const long tag_size = parsed.tagSize();
+  const TagLib::offset_t tag_size = parsed.tagSize();
   if (tag_size < kFooterSize || tag_size > footer + kFooterSize) return keys;
-  long item = footer + kFooterSize - tag_size;
+  TagLib::offset_t item = footer + kFooterSize - tag_size;
   for (unsigned int i = 0; i < parsed.itemCount(); ++i) {
     file.seek(item);
     const TagLib::ByteVector head = file.readBlock(8 + 256);
@@ -82,9 +82,9 @@ std::vector<std::string> picture_keys_in_tag_order(TagLib::File& file) {
     if (nul < 0) break;
     const std::string key = ascii_upper(byte_text(head.mid(8, nul - 8)));
     if (key.rfind("COVER ART (", 0) == 0) keys.push_back(key);
-    const long long next = static_cast<long long>(item) + nul + 1 + head.toUInt(0, false);
+    const TagLib::offset_t next = item + nul + 1 + head.toUInt(0, false);
     if (next >= footer) break;
-    item = static_cast<long>(next);
+    item = next;
   }
   return keys;
 }

@@ -12,8 +12,10 @@ class ApeWriter final : public WritableTag {
 
   void remove_items(ItemKey key) override { tag_.removeItem(native_item_names(key).ape_item); }
 
-  // TagLib does not write an APE item whose value is empty: an empty text leaves it removed.
+  // TagLib writes no APE item whose value is empty, though it would count one in the footer: an
+  // empty text leaves the item removed.
   void insert_text(ItemKey key, const std::string& text) override {
+    if (text.empty()) return;
     const char* name = native_item_names(key).ape_item;
     tag_.setItem(name, TagLib::APE::Item(name, TagLib::StringList(utf8_string(text))));
   }

@@ -7,8 +7,6 @@
 namespace quillmoor::tags {
 namespace {
 
-// TagLib keeps offsets in `long` (32 bits on Windows): the content must stay below its limit.
-constexpr std::uint64_t kMaxContentSize = static_cast<std::uint64_t>(LONG_MAX);
 constexpr std::size_t kReadWindow = 64 * 1024;         // TagLib reads in small blocks
 constexpr std::size_t kCommitBlock = 4 * 1024 * 1024;  // one sequential copy in large calls
 
@@ -23,10 +21,6 @@ Outcome<std::unique_ptr<PieceTable>> PieceTable::open(std::string_view path) {
   using Result = Outcome<std::unique_ptr<PieceTable>>;
   auto file = ReadOnlyFile::open(path);
   if (!file.ok()) return Result::failure(file.error());
-  if (file.value().size() > kMaxContentSize) {
-    return Result::failure("the file is " + std::to_string(file.value().size()) +
-                           " bytes long; files of 2 GiB or more cannot be edited safely here");
-  }
   return Result::success(
       std::unique_ptr<PieceTable>(new PieceTable(std::string(path), std::move(file.value()))));
 }
@@ -141,10 +135,6 @@ bool PieceTable::replace(std::uint64_t offset, std::uint64_t removed, std::strin
     return false;
   }
   const std::uint64_t new_size = size_ - removed + data.size();
-  if (new_size > kMaxContentSize) {
-    refuse("the edited file would reach " + std::to_string(new_size) + " bytes");
-    return false;
-  }
   split_at(offset);
   split_at(offset + removed);
   std::size_t first = piece_at(offset);
@@ -253,7 +243,7 @@ Status PieceTable::commit_by_replacement(const Check& check) {
 
 TagLib::FileName EditStream::name() const { return table_.path().c_str(); }
 
-TagLib::ByteVector EditStream::readBlock(unsigned long length) {
+TagLib::ByteVector EditStream::readBlock(size_t length) {
   if (position_ >= table_.size() || length == 0) return {};
   const std::uint64_t n = std::min<std::uint64_t>({length, table_.size() - position_, UINT_MAX});
   TagLib::ByteVector data(static_cast<unsigned int>(n));
@@ -276,33 +266,43 @@ void EditStream::writeBlock(const TagLib::ByteVector& data) {
   }
 }
 
-void EditStream::insert(const TagLib::ByteVector& data, unsigned long start,
-                        unsigned long replace) {
+void EditStream::insert(const TagLib::ByteVector& data, TagLib::offset_t start, size_t replace) {
   if (!writable_) return;
-  if (table_.replace(start, replace, std::string_view(data.data(), data.size()))) {
-    position_ = start + data.size();
+  if (start < 0) {
+    table_.refuse("an insert at byte " + std::to_string(start) + " was refused");
+    return;
+  }
+  const auto at = static_cast<std::uint64_t>(start);
+  if (table_.replace(at, replace, std::string_view(data.data(), data.size()))) {
+    position_ = at + data.size();
   }
 }
 
-void EditStream::removeBlock(unsigned long start, unsigned long length) {
+void EditStream::removeBlock(TagLib::offset_t start, size_t length) {
   if (!writable_) return;
-  if (table_.replace(start, length, {})) position_ = start;
+  if (start < 0) {
+    table_.refuse("a removal at byte " + std::to_string(start) + " was refused");
+    return;
+  }
+  if (table_.replace(static_cast<std::uint64_t>(start), length, {}))
+    position_ = static_cast<std::uint64_t>(start);
 }
 
-void EditStream::seek(long offset, Position position) {
+void EditStream::seek(TagLib::offset_t offset, Position position) {
   std::int64_t base = 0;
   if (position == Current) base = static_cast<std::int64_t>(position_);
   if (position == End) base = static_cast<std::int64_t>(table_.size());
-  const std::int64_t target = base + offset;
-  if (target >= 0)
-    position_ = static_cast<std::uint64_t>(target);  // as fseek, ignore a negative one
+  std::int64_t target = 0;
+  // As fseek, ignore a target before the start (or past what an offset can hold).
+  if (!__builtin_add_overflow(base, offset, &target) && target >= 0)
+    position_ = static_cast<std::uint64_t>(target);
 }
 
-long EditStream::tell() const { return static_cast<long>(position_); }
+TagLib::offset_t EditStream::tell() const { return static_cast<TagLib::offset_t>(position_); }
 
-long EditStream::length() { return static_cast<long>(table_.size()); }
+TagLib::offset_t EditStream::length() { return static_cast<TagLib::offset_t>(table_.size()); }
 
-void EditStream::truncate(long length) {
+void EditStream::truncate(TagLib::offset_t length) {
   if (!writable_) return;
   if (length < 0) {
     table_.refuse("a truncation to " + std::to_string(length) + " bytes was refused");

@@ -92,17 +92,17 @@ class EditStream final : public TagLib::IOStream {
   EditStream(PieceTable& table, bool writable) : table_(table), writable_(writable) {}
 
   TagLib::FileName name() const override;
-  TagLib::ByteVector readBlock(unsigned long length) override;
+  TagLib::ByteVector readBlock(size_t length) override;
   void writeBlock(const TagLib::ByteVector& data) override;
-  void insert(const TagLib::ByteVector& data, unsigned long start = 0,
-              unsigned long replace = 0) override;
-  void removeBlock(unsigned long start = 0, unsigned long length = 0) override;
+  void insert(const TagLib::ByteVector& data, TagLib::offset_t start = 0,
+              size_t replace = 0) override;
+  void removeBlock(TagLib::offset_t start = 0, size_t length = 0) override;
   bool readOnly() const override { return !writable_; }
   bool isOpen() const override { return true; }
-  void seek(long offset, Position position = Beginning) override;
-  long tell() const override;
-  long length() override;
-  void truncate(long length) override;
+  void seek(TagLib::offset_t offset, Position position = Beginning) override;
+  TagLib::offset_t tell() const override;
+  TagLib::offset_t length() override;
+  void truncate(TagLib::offset_t length) override;
 
  private:
   PieceTable& table_;

@@ -2,7 +2,6 @@
 
 #include <tbytevector.h>
 
-#include <climits>
 #include <string>
 #include <string_view>
 
@@ -36,24 +35,24 @@ class AtomWalk {
 
  private:
   // Mirrors TagLib's MP4::Atom constructor; returns the atom's length, 0 where TagLib stops.
-  long atom(int depth, bool in_moov) {
+  TagLib::offset_t atom(int depth, bool in_moov) {
     if (depth > kMaxMp4Depth)
       return fail("the atoms nest more than " + std::to_string(kMaxMp4Depth) + " deep");
-    const long offset = stream_.tell();
+    const TagLib::offset_t offset = stream_.tell();
     const TagLib::ByteVector header = stream_.readBlock(8);
     if (header.size() != 8) return stop();
-    long long length = header.toUInt();
+    TagLib::offset_t length = header.toUInt();
     if (length == 0) {
       length = length_ - offset;
     } else if (length == 1) {
       length = stream_.readBlock(8).toLongLong();
-      if (length > LONG_MAX) return stop();
     }
     if (length < 8) return stop();
     const TagLib::ByteVector name = header.mid(4, 4);
-    // TagLib trusts the claim and writes to fill it out. Only the audio of a download cut short
-    // (a top-level mdat, which nothing can follow) may end early.
-    if (length > length_ - offset && !(depth == 0 && name == "mdat")) {
+    // TagLib 1.x trusted such a claim and wrote zeros to fill it out. Only the audio of a download
+    // cut short (a top-level mdat, which nothing can follow) may end early.
+    if (length > length_ - offset) {
+      if (depth == 0 && name == "mdat") return stop();
       return fail("the box \"" + printable(name) + "\" at byte " + std::to_string(offset) +
                   " claims " + std::to_string(length) + " bytes, past the end of the file");
     }
@@ -62,15 +61,14 @@ class AtomWalk {
       seen_moov_ = true;
     }
     if (in_moov && (name == "stco" || name == "co64")) {
-      check_table(name == "stco" ? "stco" : "co64", offset, static_cast<long>(length),
-                  name == "stco" ? 4 : 8);
+      check_table(name == "stco" ? "stco" : "co64", offset, length, name == "stco" ? 4 : 8);
     }
     if (!is_mp4_container(text(name))) {
-      stream_.seek(offset + static_cast<long>(length));
-      return static_cast<long>(length);
+      stream_.seek(offset + length);
+      return length;
     }
     if (name == "meta") {
-      const long after = stream_.tell();
+      const TagLib::offset_t after = stream_.tell();
       const bool full_atom = !is_mp4_meta_child(text(stream_.readBlock(8).mid(4, 4)));
       stream_.seek(after + (full_atom ? 4 : 0));
     } else if (name == "stsd") {
@@ -79,37 +77,38 @@ class AtomWalk {
     while (status_.ok() && stream_.tell() < offset + length) {
       if (atom(depth + 1, in_moov) == 0) break;
     }
-    return static_cast<long>(length);
+    return length;
   }
 
-  void check_table(const char* name, long offset, long length, long entry_size) {
+  void check_table(const char* name, TagLib::offset_t offset, TagLib::offset_t length,
+                   TagLib::offset_t entry_size) {
     const std::string where =
         std::string("the ") + name + " table at byte " + std::to_string(offset);
     if (length < 16 || offset > length_ - length) {
       fail(where + " does not fit in the file");
       return;
     }
-    const long resume = stream_.tell();
+    const TagLib::offset_t resume = stream_.tell();
     stream_.seek(offset + 12);
     const unsigned int count = stream_.readBlock(4).toUInt();
     stream_.seek(resume);
-    if (count > static_cast<unsigned long>((length - 16) / entry_size)) {
+    if (count > (length - 16) / entry_size) {
       fail(where + " claims " + std::to_string(count) + " entries, more than its atom holds");
     }
   }
 
-  long stop() {
+  TagLib::offset_t stop() {
     stream_.seek(0, TagLib::IOStream::End);
     return 0;
   }
 
-  long fail(std::string reason) {
+  TagLib::offset_t fail(std::string reason) {
     if (status_.ok()) status_ = Status::failure(std::move(reason));
     return 0;
   }
 
   TagLib::IOStream& stream_;
-  const long length_;
+  const TagLib::offset_t length_;
   bool seen_moov_ = false;
   Status status_ = Status::success();
 };

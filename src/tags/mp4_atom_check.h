@@ -1,6 +1,6 @@
-// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib 1.13 walks the
-// tree recursively without a depth limit and trusts each atom's size and stco/co64 entry count,
-// so deeply nested atoms, an atom that runs past the end of the file or a table that claims more
+// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib walks the tree
+// recursively without a depth limit and trusts each atom's size and stco/co64 entry count, so
+// deeply nested atoms, an atom that runs past the end of the file or a table that claims more
 // entries than its atom holds make it crash, write gigabytes of padding or loop for minutes.
 // Internal to src/tags; reads through the stream, the way TagLib's own parser does.
 #pragma once

@@ -21,6 +21,7 @@
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
 #include "tags/mp4_atom_check.h"
+#include "tags/mp4_metadata_mask.h"
 #include "tags/save_check.h"
 #include "tags/tag_writers.h"
 
@@ -158,6 +159,17 @@ class TagLibEditableFile final : public EditableFile {
           extension
               ? "no supported audio container has the extension \"" + std::string(*extension) + "\""
               : std::string("the file name has no extension naming an audio container"));
+    }
+    // TagLib would carry a damaged MP4 tag into the save; without tags it is hidden from
+    // TagLib, which then writes a fresh one.
+    if (container_ == Container::mp4) {
+      if (const auto udta = tags::find_damaged_mp4_metadata(stream_)) {
+        if (mode == ReadMode::relaxed) {
+          return Status::failure("damaged MP4 tag: the boxes in the udta at byte " +
+                                 std::to_string(*udta) + " do not fit inside one another");
+        }
+        tags::mask_as_free_box(stream_, *udta);
+      }
     }
     auto file = parse_checked(*container_, stream_);
     if (!file.ok()) return Status::failure(file.error());

@@ -43,7 +43,7 @@ class EditableFile {
   enum class ReadMode { relaxed, without_tags };
 
   // Opens `path` for reading (nothing is written before save()). Fails with the operating
-  // system's error text, or when the file is too large for the tag library's offsets.
+  // system's error text.
   static Outcome<std::unique_ptr<EditableFile>> open(std::string_view path);
 
   virtual ~EditableFile() = default;

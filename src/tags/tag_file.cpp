@@ -13,12 +13,12 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
-#include <limits>
 #include <optional>
 
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
+#include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
 namespace quillmoor {
@@ -33,10 +33,6 @@ struct Parsed {
   std::unique_ptr<Tag> primary_tag;
 };
 
-double from_samples(unsigned long long frames, int sample_rate) {
-  return sample_rate > 0 ? static_cast<double>(frames) / sample_rate : 0.0;
-}
-
 double from_milliseconds(const TagLib::AudioProperties* properties) {
   return properties ? properties->lengthInMilliseconds() / 1000.0 : 0.0;
 }
@@ -44,7 +40,9 @@ double from_milliseconds(const TagLib::AudioProperties* properties) {
 // Formats that record their sample count.
 template <typename Properties>
 double exact_duration(const Properties* properties) {
-  return properties ? from_samples(properties->sampleFrames(), properties->sampleRate()) : 0.0;
+  if (!properties || properties->sampleRate() <= 0) return 0.0;
+  return seconds_from_samples(properties->sampleFrames(),
+                              static_cast<std::uint64_t>(properties->sampleRate()));
 }
 
 // TagLib's readers, opened on a stream with audio properties read.
@@ -90,9 +88,13 @@ constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
 };
 
-// Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream.
+// Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream, as its second
+// packet after the codec's own prefix.
+template <std::size_t PrefixSize>
 constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
-  return file.tag() ? make_vorbis_tag(*file.tag(), {}) : nullptr;
+  if (!file.tag()) return nullptr;
+  const TagLib::ByteVector packet = file.packet(1);
+  return make_vorbis_tag(*file.tag(), {}, empty_vorbis_fields(packet.mid(PrefixSize)));
 };
 
 // Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file.
@@ -130,14 +132,16 @@ std::optional<Parsed> parse(Container container, TagLib::IOStream& stream) {
                                     const List<FLAC::Picture*> pictures = file.pictureList();
                                     if (!file.hasXiphComment() && pictures.isEmpty())
                                       return nullptr;
-                                    return make_vorbis_tag(*file.xiphComment(true), pictures);
+                                    return make_vorbis_tag(
+                                        *file.xiphComment(true), pictures,
+                                        empty_vorbis_fields(flac_comment_block(file)));
                                   });
     case Container::ogg_vorbis:
-      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment);
+      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment<7>);  // "\3vorbis"
     case Container::opus:
-      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment);
+      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment<8>);  // "OpusTags"
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment);
+      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment<0>);
     case Container::ape:
       return parse_as<APE::File>(stream, kSampleCount, kApeTag);
     case Container::musepack:
@@ -170,10 +174,6 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
   const auto extension = name_extension(last_component(path));
   const auto container = extension ? container_for_extension(*extension) : std::nullopt;
   if (!container) return nullptr;
-
-  // TagLib 1.x keeps file offsets in a long, which is 32 bits wide on Windows.
-  const auto size = file_size(path);
-  if (!size || *size > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return nullptr;
 
   const std::filesystem::path os_name = os_path(path);
   auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);

@@ -16,8 +16,7 @@ class TagFile {
   // Opens `path` read-only as the container its extension names (never guessed from the content)
   // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
   // when the extension is outside the container table, the file cannot be opened, its content
-  // does not parse as that container, or it is too large for the tag library's file offsets
-  // (2 GiB where those are 32 bits wide).
+  // does not parse as that container.
   static std::unique_ptr<TagFile> open(std::string_view path);
 
   virtual ~TagFile() = default;

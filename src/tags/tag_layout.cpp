@@ -239,8 +239,10 @@ RewritableRanges ogg_layout(ByteSource& before, ByteSource& after) {
 
 // What a save of the ilst tag touches, found by walking the boxes the way TagLib parses them.
 struct Mp4Layout {
-  std::optional<ByteRange> moov_header;     // of the first moov, whose sizes grow with the tag
-  std::optional<ByteRange> udta;            // the first udta in it, which holds meta and ilst
+  std::optional<ByteRange> moov_header;  // of the first moov, whose sizes grow with the tag
+  std::optional<ByteRange> udta;         // the first udta in it, which holds meta and ilst
+  // Free and skip boxes in it: a damaged udta shown to TagLib as one stays behind the new tag.
+  std::vector<ByteRange> free_boxes;
   std::vector<ByteRange> offset_tables;     // stco and co64 boxes in it
   std::vector<ByteRange> fragment_headers;  // tfhd boxes in moof boxes, with base offsets
 };
@@ -285,6 +287,7 @@ class Mp4Walk {
     }
     if (inside == Inside::first_moov) {
       if (depth == 1 && name == "udta" && !layout_.udta) layout_.udta = range;
+      if (depth == 1 && (name == "free" || name == "skip")) layout_.free_boxes.push_back(range);
       if (name == "stco" || name == "co64") layout_.offset_tables.push_back(range);
     }
     if (inside == Inside::moof && name == "tfhd") layout_.fragment_headers.push_back(range);
@@ -315,6 +318,7 @@ std::vector<ByteRange> mp4_layout(ByteSource& file) {
   std::vector<ByteRange> ranges;
   if (layout.moov_header) ranges.push_back(*layout.moov_header);
   if (layout.udta) ranges.push_back(*layout.udta);
+  ranges.insert(ranges.end(), layout.free_boxes.begin(), layout.free_boxes.end());
   // Only the entries change; the box header, version, flags and count stay.
   for (const ByteRange& table : layout.offset_tables) {
     if (table.length > 16) ranges.push_back({table.offset + 16, table.length - 16});

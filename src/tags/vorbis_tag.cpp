@@ -16,14 +16,19 @@ Picture to_picture(const TagLib::FLAC::Picture& source) {
 
 class VorbisTag final : public Tag {
  public:
-  VorbisTag(TagLib::Ogg::XiphComment& comment, TagLib::List<TagLib::FLAC::Picture*> block_pictures)
-      : comment_(comment), block_pictures_(std::move(block_pictures)) {}
+  VorbisTag(TagLib::Ogg::XiphComment& comment, TagLib::List<TagLib::FLAC::Picture*> block_pictures,
+            std::set<std::string> empty_fields)
+      : comment_(comment),
+        block_pictures_(std::move(block_pictures)),
+        empty_fields_(std::move(empty_fields)) {}
 
   TagType type() const override { return TagType::vorbis_comments; }
 
   std::optional<std::string> first_text(ItemKey key) const override {
+    const char* name = native_item_names(key).vorbis_field;
+    if (empty_fields_.count(name)) return std::string();
     const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
-    const auto found = fields.find(native_item_names(key).vorbis_field);
+    const auto found = fields.find(name);
     if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
     return utf8_text(found->second.front());
   }
@@ -41,13 +46,15 @@ class VorbisTag final : public Tag {
  private:
   TagLib::Ogg::XiphComment& comment_;
   TagLib::List<TagLib::FLAC::Picture*> block_pictures_;
+  std::set<std::string> empty_fields_;
 };
 
 }  // namespace
 
 std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
-                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures) {
-  return std::make_unique<VorbisTag>(comment, std::move(block_pictures));
+                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures,
+                                     std::set<std::string> empty_fields) {
+  return std::make_unique<VorbisTag>(comment, std::move(block_pictures), std::move(empty_fields));
 }
 
 }  // namespace quillmoor

@@ -61,6 +61,27 @@ TEST(JsonReader, ChoosesNumberKinds) {
                              "-9.223372036854776e+18,0,1.0,100.0]");
 }
 
+// A number too large for a double is one all the same: it reads as an infinity of its sign,
+// which the writer prints as null. Only numbers outside strings are looked at, and a text that
+// is not JSON stays refused.
+TEST(JsonReader, ReadsNumbersTooLargeForADoubleAsInfinities) {
+  const std::string digits(400, '9');
+  const auto value = read_json(R"({"a":1e400,"b":-2.5E+999,"c":0.001e312,"d":)" + digits +
+                               R"(,"e":"1e400","f":1e-400,"g":[0e9999,1e308]})");
+  ASSERT_TRUE(value);
+  const Json& v = *value;
+  EXPECT_EQ(v["a"].get<double>(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v["b"].get<double>(), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v["c"].get<double>(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v["d"].get<double>(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v["e"], "1e400");
+  EXPECT_EQ(to_json_text(v), R"({"a":null,"b":null,"c":null,"d":null,"e":"1e400","f":0.0,)"
+                             R"("g":[0.0,1e+308]})");
+  for (const char* broken : {"[1e400-5]", "[01e400]", "[1e400,]", "[\"1e400]", "[1.e400]"}) {
+    EXPECT_FALSE(read_json(broken)) << broken;
+  }
+}
+
 TEST(JsonReader, LimitsNestingForObjectsAndArraysAlike) {
   std::string deep;
   for (int i = 0; i < 126; ++i) deep += "{\"k\":";

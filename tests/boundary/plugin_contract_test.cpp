@@ -49,6 +49,8 @@ const Case kCases[] = {
     {"comment_is_not_json", "garbage_collect", "{} // c", -1, std::nullopt},
     {"allowed_whitespace", "garbage_collect", " \t\r\n{}  \n", 0, "{}"},
     {"form_feed_is_not_whitespace", "garbage_collect", "\f{}", -1, std::nullopt},
+    {"byte_order_mark_is_not_whitespace", "garbage_collect", "\xEF\xBB\xBF{}", -1, std::nullopt},
+    {"number_too_large_for_a_double", "garbage_collect", R"({"x":1e400})", 0, "{}"},
     {"null_params_detect", "detect", "null", -1, R"({"error":"Missing file_path"})"},
     {"array_params_detect", "detect", "[1,2]", -1, R"({"error":"Missing file_path"})"},
     {"array_params_initialize", "initialize", "[1,2]", 0, R"({"status":"initialized"})"},

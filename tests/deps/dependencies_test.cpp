@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pcre2.h>
 #include <png.h>
+#include <taglib/taglib.h>
 #include <taglib/tstring.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
@@ -31,6 +32,14 @@ std::vector<unsigned char> make_rgba() {
     }
   }
   return pixels;
+}
+
+// The TagLib built from source, never a system copy that happens to be installed.
+TEST(Dependencies, TagLibIsTheOneBuiltFromSource) {
+  EXPECT_EQ(TAGLIB_MAJOR_VERSION, 2);
+  EXPECT_EQ(TAGLIB_MINOR_VERSION, 0);
+  EXPECT_EQ(TAGLIB_PATCH_VERSION, 2);
+  EXPECT_EQ(sizeof(TagLib::offset_t), 8u);
 }
 
 TEST(Dependencies, TagLibStringRoundTripsUtf8) {

@@ -119,6 +119,7 @@ TEST_F(ProbeStage, TakesNothingFromAFailedRunOrOutputThatIsNotOneObject) {
       {"a warning line first", "[mp3 @ 0x55] Estimating duration from bitrate\n" + good, 0},
       {"text after the document", good + "\nWarning", 0},
       {"two documents", good + good, 0},
+      {"a byte-order mark first", "\xEF\xBB\xBF" + good, 0},
       {"no output", "", 0},
       {"white space only", " \n", 0},
       {"an array", "[" + good + "]", 0},

@@ -4,6 +4,7 @@
 #include <tfilestream.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -222,20 +223,25 @@ TEST(PieceTable, InPlaceOrReplacedOrNothing) {
   }
 }
 
-// TagLib keeps offsets in a `long`; where that has 32 bits (Windows) a file of 2 GiB or more is
-// refused before TagLib sees it.
-TEST(PieceTable, RefusesFilesBeyondTagLibsOffsets) {
+// Offsets past 4 GiB reach the file unnarrowed, through the stream and the file layer alike.
+TEST(PieceTable, ReadsAndEditsPast4GiB) {
   TempDir dir;
   const auto path = dir.path() / "big.m4b";
+  constexpr std::uint64_t kAt = (std::uint64_t{9} << 29) + 3;  // 4.5 GiB and a bit
   write_file_bytes(path, "");
-  std::filesystem::resize_file(path, std::uint64_t{1} << 31);  // sparse: costs no disk space
-  const auto table = PieceTable::open(path_text(path));
-  if (sizeof(long) == 4) {
-    ASSERT_FALSE(table.ok());
-    EXPECT_NE(table.error().find("2 GiB"), std::string::npos) << table.error();
-  } else {
-    EXPECT_TRUE(table.ok());
-  }
+  std::filesystem::resize_file(path, kAt);  // sparse: costs no disk space
+  { std::ofstream(path, std::ios::binary | std::ios::app) << "far"; }
+  auto table = PieceTable::open(path_text(path));
+  ASSERT_TRUE(table.ok()) << table.error();
+  EditStream stream(*table.value(), true);
+  EXPECT_EQ(stream.length(), static_cast<TagLib::offset_t>(kAt + 3));
+  stream.seek(static_cast<TagLib::offset_t>(kAt));
+  EXPECT_EQ(stream.readBlock(16), TagLib::ByteVector("far"));
+  stream.insert("near ", static_cast<TagLib::offset_t>(kAt), 0);
+  EXPECT_EQ(stream.tell(), static_cast<TagLib::offset_t>(kAt + 5));
+  stream.seek(-8, TagLib::IOStream::End);
+  EXPECT_EQ(stream.readBlock(8), TagLib::ByteVector("near far"));
+  EXPECT_FALSE(table.value()->fault().has_value());
 }
 
 // Saves through our stream must give exactly the bytes TagLib's own file stream gives, for

@@ -113,21 +113,5 @@ TEST(TagFile, OpensNothingOutsideTheContainerTable) {
   EXPECT_EQ(TagFile::open(""), nullptr);
 }
 
-// TagLib 1.x keeps file offsets in a long, 32 bits wide on Windows: there a file of 2 GiB or more
-// is not given to it at all. Elsewhere such a file is read like any other.
-TEST(TagFile, ReadsFilesOf2GiBOrMoreOnlyWhereOffsetsAre64Bits) {
-  const testing::TempDir dir;
-  const auto path = testing::copy_fixture("tone.mp3", dir.path(), "long book.mp3");
-  std::filesystem::resize_file(path, (std::uintmax_t{2} << 30) + 4096);
-  const auto file = TagFile::open(path_text(path));
-  if (testing::kWindowsBuild) {
-    EXPECT_EQ(file, nullptr);
-  } else {
-    ASSERT_NE(file, nullptr);
-    ASSERT_NE(file->primary_tag(), nullptr);
-    EXPECT_EQ(file->primary_tag()->first_text(ItemKey::track_title), "A Tone");
-  }
-}
-
 }  // namespace
 }  // namespace quillmoor

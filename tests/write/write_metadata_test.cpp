@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -340,6 +342,51 @@ TEST(WriteMetadata, ACutOffDownloadStillSaves) {
   EXPECT_EQ(metadata.value("title", ""), title);
 }
 
+// An MP4 whose tag is damaged (an ilst that runs past its meta, or too small for its items)
+// cannot be parsed with its tag; the retry shows TagLib the udta that holds it as a free box of
+// the same size, so the fresh tag is written and every other byte stays as it was.
+TEST(WriteMetadata, ReplacesADamagedMp4Tag) {
+  const auto be32 = [](const std::string& b, std::size_t at) {
+    return std::uint32_t{static_cast<unsigned char>(b[at])} << 24 |
+           std::uint32_t{static_cast<unsigned char>(b[at + 1])} << 16 |
+           std::uint32_t{static_cast<unsigned char>(b[at + 2])} << 8 |
+           std::uint32_t{static_cast<unsigned char>(b[at + 3])};
+  };
+  for (const bool too_large : {true, false}) {
+    SCOPED_TRACE(too_large ? "too large" : "too small");
+    Workspace work;
+    const fs::path file = work.folder / "book.m4a";
+    std::string bytes = write_fixture_bytes("tagged.m4a");  // its moov comes last
+    const std::size_t moov = bytes.rfind("moov") - 4;
+    const std::size_t udta = bytes.find("udta", moov) - 4;
+    const std::size_t ilst = bytes.find("ilst", udta) - 4;
+    const std::uint32_t size = too_large ? be32(bytes, ilst) + 1000 : 12;
+    bytes.replace(ilst, 4, std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)});
+    testing::write_file_bytes(file, bytes);
+
+    const auto outcome = write_metadata({{"file_path", path_text(file)}, {"title", "New Title"}});
+    ASSERT_EQ(outcome.result, kSuccess);
+    EXPECT_NE(std::find(outcome.log.begin(), outcome.log.end(),
+                        "[quillmoor] Attempting to read without tags..."),
+              outcome.log.end());
+    const Json metadata = testing::call_plugin("extract_metadata", Json{{"file_path", path_text(file)},
+                                                                        {"extract_cover", false}})
+                              .json();
+    EXPECT_EQ(metadata.value("title", ""), "New Title");
+
+    // Before the moov nothing moved; its old content follows the new tag, the udta a free box.
+    const std::string saved = read_file_bytes(file);
+    std::string old_content = bytes.substr(moov + 8);
+    old_content.replace(udta + 4 - moov - 8, 4, "free");
+    EXPECT_TRUE(saved.compare(0, moov, bytes, 0, moov) == 0);
+    ASSERT_GT(saved.size(), old_content.size());
+    EXPECT_TRUE(saved.compare(saved.size() - old_content.size(), old_content.size(), old_content) == 0);
+    if (const auto md5 = testing::audio_md5(file)) {
+      EXPECT_EQ(md5, testing::audio_md5(testing::write_fixture("tagged.m4a")));
+    }
+  }
+}
+
 // The tag pictures each cover path keeps (the checked construction replaces the standard types
 // but 17; the unchecked fallback only the front cover), and the conversions, as our reader sees
 // them. (MP4 covers carry no type: writing and reading both treat them as type 0.)
@@ -392,24 +439,6 @@ TEST(WriteMetadata, AMissingCoverStillSavesTheText) {
     EXPECT_EQ((*tags)["title"], Json::array({"Saved"}));
     EXPECT_EQ((*tags)["pictures"].size(), 3u);
   }
-}
-
-// TagLib keeps file offsets in a `long`, 32 bits on Windows: files of 2 GiB or more are refused
-// there before TagLib sees them.
-TEST(WriteMetadata, RefusesFilesBeyondTheTagLibrarysOffsets) {
-  Workspace work;
-  const fs::path file = work.folder / "huge.m4b";
-  testing::write_file_bytes(file, "");
-  fs::resize_file(file, std::uint64_t{1} << 31);  // sparse: costs no disk space
-  const auto outcome = write_metadata({{"file_path", path_text(file)}, {"title", "x"}});
-  ASSERT_TRUE(outcome.result.contains("error"));
-  const std::string error = outcome.result["error"];
-  if (sizeof(long) == 4) {
-    EXPECT_EQ(error.rfind("Failed to open file: ", 0), 0u) << error;
-    EXPECT_NE(error.find("2 GiB"), std::string::npos) << error;
-    EXPECT_EQ(outcome.log.back(), "[quillmoor] " + error);
-  }
-  EXPECT_EQ(fs::file_size(file), std::uint64_t{1} << 31);
 }
 
 // A file the user may not write is not replaced, although its folder would allow that.
