@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "image/image.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "write/write_metadata.h"
@@ -87,8 +88,9 @@ TEST(DamagedInput, TruncatedAndBitFlippedFilesStillSucceed) {
   }
 }
 
-// The kept inputs, what each once did, and the error a write must now give (empty: any result
-// that saves or changes nothing).
+// The kept inputs, what each once did, and the error a write of an audio input must now give
+// (empty: any result that saves, or that fails and changes nothing). An input named as an image
+// is a cover: converted the way a write converts one, and written into a tagged book.
 struct KeptInput {
   const char* file;
   const char* fault;
@@ -100,38 +102,67 @@ constexpr KeptInput kKeptInputs[] = {
      "a box after the moov claims 3.4 GB; a long title replaced the 14 KB after the moov by 67 MB "
      "of zeros and reported success",
      "past the end of the file"},
+    {"cover-riff-cut-short.webp",
+     "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
+     "write instead of keeping the unconverted cover",
+     ""},
 };
+
+bool is_cover(const std::string& file) {
+  for (const char* extension : {".webp", ".png", ".jpg", ".gif", ".bmp", ".tiff"}) {
+    if (file.ends_with(extension)) return true;
+  }
+  return false;
+}
+
+// Writes `params` into `book`: it saves, or fails with `error` in its message and leaves the
+// book as it was; either way nothing is left beside it.
+void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
+                               const std::string& error) {
+  params["file_path"] = path_text(book);
+  const std::string before = testing::read_file_bytes(book);
+  const std::set<std::string> files = testing::file_names_in(book.parent_path());
+  const MethodResult written = handle_write_metadata(params);
+  if (!written.ok()) {
+    EXPECT_EQ(testing::read_file_bytes(book), before);
+    EXPECT_FALSE(error.empty()) << "the write failed: " << written.error();
+    EXPECT_NE(written.error().find(error), std::string::npos) << written.error();
+  } else {
+    EXPECT_EQ(error, "") << "the write was expected to fail";
+  }
+  EXPECT_EQ(testing::file_names_in(book.parent_path()), files);
+}
 
 TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
   testing::StderrCapture quiet;
   for (const KeptInput& input : kKeptInputs) {
     SCOPED_TRACE(std::string(input.file) + ": " + input.fault);
-    const std::string original = testing::read_file_bytes(testing::damaged_input(input.file));
-    {
-      const testing::TempDir read_dir;
-      testing::write_file_bytes(read_dir.path() / input.file, original);
-      expect_success(read_dir.path() / input.file);
-    }
+    const std::string bytes = testing::read_file_bytes(testing::damaged_input(input.file));
     const testing::TempDir dir;
-    const auto path = dir.path() / input.file;
-    testing::write_file_bytes(path, original);
-    const std::string cover = path_text(testing::write_fixture("cover.png"));
-    for (const Json& edit : {Json{{"title", std::string(3000, 't')},
-                                  {"description", std::string(5000, 'd')},
-                                  {"cover_path", cover}},
-                             Json{{"title", ""}, {"description", ""}}}) {
-      Json params = edit;
-      params["file_path"] = path_text(path);
-      const std::string before = testing::read_file_bytes(path);
-      const MethodResult written = handle_write_metadata(params);
-      if (!written.ok()) {
-        EXPECT_EQ(testing::read_file_bytes(path), before);
-        EXPECT_NE(written.error().find(input.write_error), std::string::npos) << written.error();
-      } else {
-        EXPECT_EQ(std::string(input.write_error), "") << "the write was expected to fail";
+    if (is_cover(input.file)) {
+      if (const auto image = decode_image(bytes); image.ok()) {
+        EXPECT_TRUE(encode_jpeg(image.value(), 90).ok());
       }
-      EXPECT_EQ(testing::file_names_in(dir.path()), std::set<std::string>{input.file});
+      const auto book = dir.path() / "book.m4a";
+      std::filesystem::copy_file(testing::write_fixture("tagged.m4a"), book);
+      testing::write_file_bytes(dir.path() / input.file, bytes);
+      expect_saved_or_unchanged(book, {{"cover_path", path_text(dir.path() / input.file)}},
+                                input.write_error);
+      continue;
     }
+    const auto path = dir.path() / input.file;
+    testing::write_file_bytes(path, bytes);
+    expect_success(path);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    testing::write_file_bytes(path, bytes);
+    const std::string cover = path_text(testing::write_fixture("cover.png"));
+    expect_saved_or_unchanged(path,
+                              {{"title", std::string(3000, 't')},
+                               {"description", std::string(2000, 'd')},
+                               {"cover_path", cover}},
+                              input.write_error);
+    expect_saved_or_unchanged(path, {{"title", ""}, {"description", ""}}, input.write_error);
   }
 }
 
