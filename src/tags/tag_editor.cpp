@@ -22,6 +22,7 @@
 #include "tags/edit_stream.h"
 #include "tags/mp4_atom_check.h"
 #include "tags/mp4_metadata_mask.h"
+#include "tags/property_check.h"
 #include "tags/save_check.h"
 #include "tags/tag_writers.h"
 
@@ -124,6 +125,11 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
   if (container == Container::mp4) {
     const Status atoms = tags::check_mp4_atoms(stream);
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
+  }
+  tags::StreamBytes bytes(stream);
+  if (const Status properties = tags::check_audio_properties(container, bytes); !properties.ok()) {
+    return Result::failure(std::string("damaged ") + container_name(container) +
+                           " data: " + properties.error());
   }
   auto file = parse(container, stream);
   if (!file || !file->isValid()) {

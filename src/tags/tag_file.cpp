@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
+#include "tags/property_check.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
@@ -178,6 +179,8 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
   const std::filesystem::path os_name = os_path(path);
   auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
   if (!stream->isOpen()) return nullptr;
+  tags::StreamBytes bytes(*stream);
+  if (!tags::check_audio_properties(*container, bytes).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

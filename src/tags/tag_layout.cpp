@@ -5,34 +5,10 @@
 #include <string_view>
 
 #include "tags/mp4_boxes.h"
+#include "tags/ogg_pages.h"
 
 namespace quillmoor::tags {
 namespace {
-
-constexpr std::size_t kSearchBlock = 64 * 1024;
-
-std::uint64_t big_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (const char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
-  return value;
-}
-
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (auto c = bytes.rbegin(); c != bytes.rend(); ++c)
-    value = value << 8 | static_cast<unsigned char>(*c);
-  return value;
-}
-
-// The first `pattern` at or after `from`, as TagLib's File::find looks for it.
-std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from) {
-  for (std::uint64_t at = from; at < file.size(); at += kSearchBlock) {
-    const std::string block = file.read(at, kSearchBlock + pattern.size() - 1);
-    const auto found = block.find(pattern);
-    if (found != std::string::npos) return at + found;
-  }
-  return std::nullopt;
-}
 
 // Sorted, with overlapping and touching ranges joined.
 std::vector<ByteRange> normalized(std::vector<ByteRange> ranges) {
@@ -161,28 +137,6 @@ std::vector<ByteRange> riff_layout(ByteSource& file) {
 
 // --- Ogg
 // ------------------------------------------------------------------------------------------
-
-struct OggPage {
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  bool last_of_stream = false;
-  std::string segments;
-};
-
-std::optional<OggPage> ogg_page(ByteSource& file, std::uint64_t offset) {
-  const std::string header = file.read(offset, 27);
-  if (header.size() != 27 || header.compare(0, 4, "OggS") != 0 || header[4] != 0) {
-    return std::nullopt;
-  }
-  OggPage page;
-  page.offset = offset;
-  page.last_of_stream = static_cast<unsigned char>(header[5]) & 0x04;
-  page.segments = file.read(offset + 27, static_cast<unsigned char>(header[26]));
-  if (page.segments.size() != static_cast<unsigned char>(header[26])) return std::nullopt;
-  page.size = 27 + page.segments.size();
-  for (const char lacing : page.segments) page.size += static_cast<unsigned char>(lacing);
-  return page;
-}
 
 // The pages that hold the comment packet (packet 1), which TagLib paginates anew, and how many
 // they are.

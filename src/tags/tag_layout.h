@@ -2,7 +2,7 @@
 // a tag save updates with them (the sizes of enclosing boxes or chunks, MP4 chunk offsets, Ogg
 // page numbers), found by our own walk of the container, as TagLib finds them but without it.
 // The save check (tags/save_check.h) holds every other byte to staying as it was. Internal to
-// src/tags; pure functions over a ByteSource.
+// src/tags; pure functions over a ByteSource (tags/byte_source.h).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tags/byte_source.h"
 #include "tags/tag_model.h"
 
 namespace quillmoor::tags {
@@ -20,15 +21,6 @@ struct ByteRange {
 
   std::uint64_t end() const { return offset + length; }
   bool operator==(const ByteRange&) const = default;
-};
-
-// The bytes of one version of a file.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::uint64_t size() = 0;
-  // Up to `length` bytes at `offset`; fewer only at the end.
-  virtual std::string read(std::uint64_t offset, std::size_t length) = 0;
 };
 
 // The ranges of the old and the new version of a file that saving its tags may have rewritten,

@@ -102,6 +102,10 @@ constexpr KeptInput kKeptInputs[] = {
      "a box after the moov claims 3.4 GB; a long title replaced the 14 KB after the moov by 67 MB "
      "of zeros and reported success",
      "past the end of the file"},
+    {"ogg-length-past-int.ogg",
+     "granule positions 6.5e15 samples apart: TagLib's length in milliseconds overflowed its int "
+     "(undefined behaviour, reported by UBSan)",
+     "beyond what its length can hold"},
     {"cover-riff-cut-short.webp",
      "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
      "write instead of keeping the unconverted cover",
