@@ -22,7 +22,7 @@
 #include "tags/edit_stream.h"
 #include "tags/mp4_atom_check.h"
 #include "tags/mp4_metadata_mask.h"
-#include "tags/property_check.h"
+#include "tags/input_check.h"
 #include "tags/save_check.h"
 #include "tags/tag_writers.h"
 
@@ -127,7 +127,7 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
   }
   tags::StreamBytes bytes(stream);
-  if (const Status properties = tags::check_audio_properties(container, bytes); !properties.ok()) {
+  if (const Status properties = tags::check_taglib_input(container, bytes); !properties.ok()) {
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + properties.error());
   }

@@ -18,7 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
-#include "tags/property_check.h"
+#include "tags/input_check.h"
 #include "tags/sample_duration.h"
 #include "tags/taglib_adapters.h"
 
@@ -180,7 +180,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
   auto stream = std::make_unique<TagLib::FileStream>(os_name.c_str(), true);
   if (!stream->isOpen()) return nullptr;
   tags::StreamBytes bytes(*stream);
-  if (!tags::check_audio_properties(*container, bytes).ok()) return nullptr;
+  if (!tags::check_taglib_input(*container, bytes).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

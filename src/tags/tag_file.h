@@ -17,7 +17,7 @@ class TagFile {
   // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
   // when the extension is outside the container table, the file cannot be opened, its content
   // does not parse as that container, or it holds values the tag library cannot read safely
-  // (tags/property_check.h).
+  // (tags/input_check.h).
   static std::unique_ptr<TagFile> open(std::string_view path);
 
   virtual ~TagFile() = default;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tags/mp4_boxes.h"
+#include "tags/mp4_walk.h"
 #include "tags/ogg_pages.h"
 
 namespace quillmoor::tags {
@@ -201,74 +201,33 @@ struct Mp4Layout {
   std::vector<ByteRange> fragment_headers;  // tfhd boxes in moof boxes, with base offsets
 };
 
-class Mp4Walk {
- public:
-  explicit Mp4Walk(ByteSource& file) : file_(file), size_(file.size()) {}
-
-  Mp4Layout run() {
-    for (std::uint64_t offset = 0; offset < size_;) {
-      const std::uint64_t length = box(offset, 0, Inside::file);
-      if (length == 0) break;
-      offset += length;
+Mp4Layout mp4_walk_layout(ByteSource& file) {
+  Mp4Layout layout;
+  walk_mp4(file, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+    const ByteRange range{box.offset, box.length};
+    if (path.empty()) {
+      if (box.name == "moov" && !layout.moov_header) {
+        layout.moov_header = ByteRange{box.offset, box.header_length};
+      }
+      return;
     }
-    return layout_;
-  }
-
- private:
-  enum class Inside { file, first_moov, other_moov, moof };
-
-  // The length of the box at `offset` as TagLib reads it, 0 where TagLib stops parsing.
-  std::uint64_t box(std::uint64_t offset, int depth, Inside inside) {
-    const std::string header = file_.read(offset, 16);
-    if (header.size() < 8 || depth > kMaxMp4Depth) return 0;
-    std::uint64_t length = big_endian(std::string_view(header).substr(0, 4));
-    std::uint64_t header_length = 8;
-    if (length == 0) {
-      length = size_ - offset;
-    } else if (length == 1) {
-      if (header.size() < 16) return 0;
-      length = big_endian(std::string_view(header).substr(8, 8));
-      header_length = 16;
+    // TagLib updates the first moov only.
+    if (path.front().name == "moov" && path.front().offset == layout.moov_header->offset) {
+      if (path.size() == 1 && box.name == "udta" && !layout.udta) layout.udta = range;
+      if (path.size() == 1 && (box.name == "free" || box.name == "skip")) {
+        layout.free_boxes.push_back(range);
+      }
+      if (box.name == "stco" || box.name == "co64") layout.offset_tables.push_back(range);
     }
-    if (length < header_length) return 0;
-    const std::string name = header.substr(4, 4);
-    const ByteRange range{offset, length};
-    if (depth == 0 && name == "moov") {
-      inside = layout_.moov_header ? Inside::other_moov : Inside::first_moov;
-      if (!layout_.moov_header) layout_.moov_header = ByteRange{offset, header_length};
-    } else if (depth == 0 && name == "moof") {
-      inside = Inside::moof;
+    if (path.front().name == "moof" && box.name == "tfhd") {
+      layout.fragment_headers.push_back(range);
     }
-    if (inside == Inside::first_moov) {
-      if (depth == 1 && name == "udta" && !layout_.udta) layout_.udta = range;
-      if (depth == 1 && (name == "free" || name == "skip")) layout_.free_boxes.push_back(range);
-      if (name == "stco" || name == "co64") layout_.offset_tables.push_back(range);
-    }
-    if (inside == Inside::moof && name == "tfhd") layout_.fragment_headers.push_back(range);
-    if (!is_mp4_container(name)) return length;
-
-    std::uint64_t child = offset + header_length;
-    if (name == "meta") {
-      const std::string first = file_.read(child, 8);
-      if (!is_mp4_meta_child(first.size() == 8 ? first.substr(4) : "")) child += 4;
-    } else if (name == "stsd") {
-      child += 8;
-    }
-    while (child < offset + length) {
-      const std::uint64_t child_length = box(child, depth + 1, inside);
-      if (child_length == 0) break;
-      child += child_length;
-    }
-    return length;
-  }
-
-  ByteSource& file_;
-  const std::uint64_t size_;
-  Mp4Layout layout_;
-};
+  });
+  return layout;
+}
 
 std::vector<ByteRange> mp4_layout(ByteSource& file) {
-  const Mp4Layout layout = Mp4Walk(file).run();
+  const Mp4Layout layout = mp4_walk_layout(file);
   std::vector<ByteRange> ranges;
   if (layout.moov_header) ranges.push_back(*layout.moov_header);
   if (layout.udta) ranges.push_back(*layout.udta);
@@ -319,7 +278,7 @@ RewritableRanges rewritable_ranges(Container container, ByteSource& before, Byte
 
 std::vector<std::vector<std::uint64_t>> mp4_chunk_offsets(ByteSource& file) {
   std::vector<std::vector<std::uint64_t>> tables;
-  for (const ByteRange& table : Mp4Walk(file).run().offset_tables) {
+  for (const ByteRange& table : mp4_walk_layout(file).offset_tables) {
     const std::string header = file.read(table.offset, 16);
     std::vector<std::uint64_t> entries;
     if (header.size() == 16 && table.length >= 16) {

@@ -106,6 +106,10 @@ constexpr KeptInput kKeptInputs[] = {
      "granule positions 6.5e15 samples apart: TagLib's length in milliseconds overflowed its int "
      "(undefined behaviour, reported by UBSan)",
      "beyond what its length can hold"},
+    {"m4a-item-type-past-enum.m4a",
+     "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
+     "ends at 255 (undefined behaviour, reported by UBSan)",
+     "which no MP4 type has"},
     {"cover-riff-cut-short.webp",
      "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
      "write instead of keeping the unconverted cover",

@@ -1,7 +1,12 @@
-#include "tags/property_check.h"
+#include "tags/input_check.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "tags/mp4_walk.h"
 #include "tags/ogg_pages.h"
 
 namespace quillmoor::tags {
@@ -53,9 +58,34 @@ Status check_speex(ByteSource& file) {
   return check_granule_span(file, static_cast<double>(little_endian(header.substr(36, 4))), 0);
 }
 
+// The data, mean and name boxes of each item of an ilst tag carry a type, which TagLib keeps in
+// an enum whose values end at 255. TagLib reads an item's children from the eighth byte on (also
+// after a 64-bit size), and a type cut short by the item's end from the bytes that are left.
+Status check_mp4_item_types(ByteSource& file) {
+  std::optional<std::string> damage;
+  walk_mp4(file, [&](const Mp4Box& item, const std::vector<Mp4Box>& path) {
+    if (damage || path.empty() || path.back().name != "ilst") return;
+    const std::uint64_t end = item.offset + item.length;
+    for (std::uint64_t at = item.offset + 8; at + 8 <= end && !damage;) {
+      const std::string header = file.read(at, std::min<std::uint64_t>(12, end - at));
+      if (header.size() < 8) break;
+      const std::uint64_t length = big_endian(std::string_view(header).substr(0, 4));
+      const std::string name = header.substr(4, 4);
+      const std::uint64_t type = big_endian(std::string_view(header).substr(8));
+      if (length < 12 || length > 0x7fffffff) break;  // where TagLib stops reading the item
+      if ((name == "data" || name == "mean" || name == "name") && type > 255) {
+        damage = "the item at byte " + std::to_string(item.offset) + " has a " + name +
+                 " box of type " + std::to_string(type) + ", which no MP4 type has";
+      }
+      at += length;
+    }
+  });
+  return damage ? Status::failure(*damage) : Status::success();
+}
+
 }  // namespace
 
-Status check_audio_properties(Container container, ByteSource& file) {
+Status check_taglib_input(Container container, ByteSource& file) {
   switch (container) {
     case Container::ogg_vorbis:
       return check_vorbis(file);
@@ -63,6 +93,8 @@ Status check_audio_properties(Container container, ByteSource& file) {
       return check_opus(file);
     case Container::speex:
       return check_speex(file);
+    case Container::mp4:
+      return check_mp4_item_types(file);
     default:
       return Status::success();
   }
