@@ -6,6 +6,7 @@ namespace quillmoor::tags {
 namespace {
 
 constexpr std::size_t kSearchBlock = 64 * 1024;
+constexpr std::uint64_t kTagLibBufferSize = 1024;  // TagLib::File::bufferSize()
 
 }  // namespace
 
@@ -45,13 +46,21 @@ std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, st
 }
 
 std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
-  for (std::uint64_t end = file.size(); end >= pattern.size();) {
-    const std::uint64_t start = end > kSearchBlock ? end - kSearchBlock : 0;
-    const std::string block = file.read(start, end - start + pattern.size() - 1);
+  // TagLib reads back from the end in windows of its buffer size that do not overlap, the first
+  // one reaching the pattern's length past the end, and so misses a pattern that straddles two.
+  std::uint64_t window = kTagLibBufferSize;
+  std::uint64_t start = file.size() + pattern.size();
+  while (start > 0) {
+    if (start > window) {
+      start -= window;
+    } else {
+      window = start;
+      start = 0;
+    }
+    const std::string block = file.read(start, static_cast<std::size_t>(window));
+    if (block.empty()) break;
     const auto found = block.rfind(pattern);
     if (found != std::string::npos) return start + found;
-    if (start == 0) break;
-    end = start;
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // One version of a file as our own structure walks read it (tags/tag_layout.h,
-// tags/property_check.h), with the few readers they share. Internal to src/tags; an object is
+// tags/input_check.h), with the few readers they share. Internal to src/tags; an object is
 // used by one thread at a time.
 #pragma once
 
@@ -36,7 +36,7 @@ std::uint64_t big_endian(std::string_view bytes);
 std::uint64_t little_endian(std::string_view bytes);
 
 // The first `pattern` at or after `from`, or the last one in the file, as TagLib's File::find and
-// File::rfind look for them.
+// File::rfind find them (rfind overlooks one that straddles two of TagLib's read windows).
 std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from);
 std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern);
 

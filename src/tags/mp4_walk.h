@@ -1,6 +1,8 @@
 // MP4 boxes walked the way TagLib 2.0.2 parses them: top-level boxes one after another, the
-// children of the boxes TagLib descends into (tags/mp4_boxes.h), a stop at the first box that is
-// shorter than its header or runs past the end of the file. Internal to src/tags.
+// children of the boxes TagLib descends into (tags/mp4_boxes.h), up to a box that is shorter than
+// its header or runs past the end of the file. TagLib's whole parse ends at such a box; the walk
+// goes on with the boxes after its parent, so that the checks built on it also see the tables and
+// tags behind it. Internal to src/tags.
 #pragma once
 
 #include <cstdint>

@@ -20,9 +20,9 @@
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
+#include "tags/input_check.h"
 #include "tags/mp4_atom_check.h"
 #include "tags/mp4_metadata_mask.h"
-#include "tags/input_check.h"
 #include "tags/save_check.h"
 #include "tags/tag_writers.h"
 

@@ -106,6 +106,11 @@ constexpr KeptInput kKeptInputs[] = {
      "granule positions 6.5e15 samples apart: TagLib's length in milliseconds overflowed its int "
      "(undefined behaviour, reported by UBSan)",
      "beyond what its length can hold"},
+    {"ogg-last-page-between-windows.ogg",
+     "an \"OggS\" that straddles two of the windows TagLib's rfind reads: TagLib took an earlier "
+     "page as the last, whose granule position overflowed its length in milliseconds (UBSan), "
+     "while our check looked at the true last page",
+     "beyond what its length can hold"},
     {"m4a-item-type-past-enum.m4a",
      "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
      "ends at 255 (undefined behaviour, reported by UBSan)",
