@@ -3,11 +3,14 @@
 // extension for the save target, and the images for the cover target. Files larger than the
 // fuzzers' input limit are left out.
 // Usage: make_seeds FIXTURE_DIR OUT_DIR
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tags/tag_model.h"
 

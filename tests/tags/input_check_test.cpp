@@ -46,6 +46,47 @@ TEST(InputCheck, RefusesOggLengthsBeyondTagLibsInt) {
   }
 }
 
+void put_le32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The fixture's header (after its 52-byte descriptor) says 4 frames of 73728 blocks at 44100 Hz.
+TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
+  const std::string ape = quillmoor::testing::write_fixture_bytes("tagged.ape");
+  ASSERT_EQ(ape.compare(0, 4, "MAC "), 0);
+  std::string slow = ape;  // 44 Hz: some 100 minutes, still an int of milliseconds
+  put_le32(slow, 52 + 20, 44);
+  std::string endless = ape;  // one sample a second: 264600 s
+  put_le32(endless, 52 + 20, 1);
+  put_le32(endless, 52 + 4, 1u << 24);
+  std::string instant = ape;  // one sample at the highest rate: a bitrate past TagLib's int
+  put_le32(instant, 52 + 20, 0x7fffffff);
+  put_le32(instant, 52 + 12, 1);
+  put_le32(instant, 52 + 8, 1);
+  const std::string id3 = std::string("ID3\x04\0\0\0\0\0\0", 10);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the fixture", ape, false},
+      {"44 Hz", slow, false},
+      {"endless", endless, true},
+      {"instant", instant, true},
+      {"endless after an ID3v2 tag", id3 + endless, true},
+      {"endless after other bytes", "junk" + endless, true},
+  };
+  for (const Case& c : cases) {
+    const Status status = check(Container::ape, c.file);
+    EXPECT_EQ(!status.ok(), c.refused) << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
+          << status.error();
+    }
+  }
+}
+
 std::string box(const std::string& name, const std::string& body) {
   const std::uint32_t length = static_cast<std::uint32_t>(8 + body.size());
   std::string bytes;
