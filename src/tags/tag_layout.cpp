@@ -135,8 +135,7 @@ std::vector<ByteRange> riff_layout(ByteSource& file) {
   return ranges;
 }
 
-// --- Ogg
-// ------------------------------------------------------------------------------------------
+// --- Ogg -----------------------------------------------------------------------------------------
 
 // The pages that hold the comment packet (packet 1), which TagLib paginates anew, and how many
 // they are.
@@ -188,8 +187,7 @@ RewritableRanges ogg_layout(ByteSource& before, ByteSource& after) {
   return ranges;
 }
 
-// --- MP4
-// ------------------------------------------------------------------------------------------
+// --- MP4 -----------------------------------------------------------------------------------------
 
 // What a save of the ilst tag touches, found by walking the boxes the way TagLib parses them.
 struct Mp4Layout {
