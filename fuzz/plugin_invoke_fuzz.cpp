@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* bytes = reinterpret_cast<const char*>(data);
   const auto* split = static_cast<const char*>(std::memchr(bytes, '\0', size));
   const std::string method = split ? std::string(bytes, split) : std::string();
-  const std::string params = split ? std::string(split + 1, bytes + size) : std::string(bytes, size);
+  const std::string params =
+      split ? std::string(split + 1, bytes + size) : std::string(bytes, size);
 
   if (method == "extract_metadata" || method == "write_metadata") return 0;
 

@@ -22,17 +22,18 @@ Outcome<RgbImage> allocate_image(std::uint64_t width, std::uint64_t height) {
 
 namespace {
 
-bool starts_with(std::string_view data, std::string_view prefix) {
-  return data.substr(0, prefix.size()) == prefix;
+// Whether `text` stands at `offset` of the data (which may be shorter than that).
+bool has_at(std::string_view data, std::size_t offset, std::string_view text) {
+  return data.size() >= offset && data.substr(offset, text.size()) == text;
 }
 
 }  // namespace
 
 Outcome<RgbImage> decode_image(std::string_view data) {
   try {
-    if (starts_with(data, "\x89PNG\r\n\x1a\n")) return image_detail::decode_png(data);
-    if (starts_with(data, "\xff\xd8\xff")) return image_detail::decode_jpeg(data);
-    if (starts_with(data, "RIFF") && data.substr(8, 4) == "WEBP") {
+    if (has_at(data, 0, "\x89PNG\r\n\x1a\n")) return image_detail::decode_png(data);
+    if (has_at(data, 0, "\xff\xd8\xff")) return image_detail::decode_jpeg(data);
+    if (has_at(data, 0, "RIFF") && has_at(data, 8, "WEBP")) {
       return image_detail::decode_webp(data);
     }
     return Outcome<RgbImage>::failure("unsupported image format (only WebP, PNG and JPEG decode)");

@@ -7,6 +7,7 @@ namespace quillmoor::tags {
 namespace {
 
 constexpr std::size_t kCommitBlock = 4 * 1024 * 1024;  // one sequential copy in large calls
+constexpr std::size_t kCompareBlock = 64 * 1024;       // moved bytes compared a block at a time
 
 std::string range_text(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
   return "bytes " + std::to_string(offset) + "+" + std::to_string(length) + " of " +
@@ -77,6 +78,35 @@ std::size_t PieceTable::read(std::uint64_t offset, char* out, std::size_t length
     done += n;
   }
   return done;
+}
+
+bool PieceTable::holds_original(std::uint64_t offset, std::uint64_t length, std::uint64_t at) {
+  if (at > size_ || length > size_ - at) return false;
+  std::uint64_t done = 0;
+  for (std::size_t i = piece_at(at); i < pieces_.size() && done < length; ++i) {
+    const Piece& piece = pieces_[i];
+    const std::uint64_t skip = at + done - piece.start;
+    const std::uint64_t n = std::min(piece.length - skip, length - done);
+    const bool unmoved = !piece.added && piece.source + skip == offset + done;
+    if (!unmoved && !equals_original(offset + done, n, at + done)) return false;
+    done += n;
+  }
+  return done == length;
+}
+
+bool PieceTable::equals_original(std::uint64_t offset, std::uint64_t length, std::uint64_t at) {
+  std::string edited, original;
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, length - done));
+    edited.resize(n);
+    original.resize(n);
+    if (read(at + done, edited.data(), n) != n) return false;
+    if (read_original(offset + done, original.data(), n) != n) return false;
+    if (edited != original) return false;
+    done += n;
+  }
+  return true;
 }
 
 bool PieceTable::replace(std::uint64_t offset, std::uint64_t removed, std::string_view data) {
@@ -169,6 +199,9 @@ Status PieceTable::stream_to(ReplacementFile& out) {
 }
 
 Status PieceTable::commit_by_replacement(const Check& check) {
+  // Found before the copy rather than by the move at its end.
+  const Status replaceable = check_replaceable(path_);
+  if (!replaceable.ok()) return replaceable;
   auto out = ReplacementFile::create(path_);
   if (!out.ok()) return Status::failure("cannot create a file beside it: " + out.error());
   Status streamed = stream_to(out.value());

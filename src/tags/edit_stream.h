@@ -35,6 +35,11 @@ class PieceTable {
 
   // Copies up to `length` bytes at `offset` of the edited content; fewer only at its end.
   std::size_t read(std::uint64_t offset, char* out, std::size_t length);
+  // The same of the original file, as it was opened.
+  std::size_t read_original(std::uint64_t offset, char* out, std::size_t length);
+  // Whether the edited content holds the original bytes [offset, offset + length) at `at`: left
+  // in place by the edits (no reading needed) or written back unchanged.
+  bool holds_original(std::uint64_t offset, std::uint64_t length, std::uint64_t at);
   // Replaces `removed` bytes at `offset` by `data`. Refused (recorded as the fault, content
   // unchanged) when the range does not lie inside the content.
   bool replace(std::uint64_t offset, std::uint64_t removed, std::string_view data);
@@ -61,7 +66,7 @@ class PieceTable {
   PieceTable(std::string path, ReadOnlyFile file);
   std::size_t piece_at(std::uint64_t offset) const;
   void split_at(std::uint64_t offset);
-  std::size_t read_original(std::uint64_t offset, char* out, std::size_t length);
+  bool equals_original(std::uint64_t offset, std::uint64_t length, std::uint64_t at);
   Status stream_to(ReplacementFile& out);
   bool in_place() const;
   Status commit_in_place(const Check& check);

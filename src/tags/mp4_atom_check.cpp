@@ -2,27 +2,23 @@
 
 #include <tbytevector.h>
 
-#include <array>
 #include <string>
 #include <string_view>
+
+#include "tags/mp4_boxes.h"
 
 namespace quillmoor::tags {
 namespace {
 
-constexpr int kMaxDepth = 32;
+std::string_view text(const TagLib::ByteVector& name) { return {name.data(), name.size()}; }
 
-// The atoms TagLib descends into, and the children that tell a plain "meta" from a full one.
-constexpr std::array<std::string_view, 11> kContainers = {
-    "moov", "udta", "mdia", "meta", "ilst", "stbl", "minf", "moof", "traf", "trak", "stsd"};
-constexpr std::array<std::string_view, 5> kMetaChildren = {"hdlr", "ilst", "mhdr", "ctry", "lang"};
-
-template <std::size_t N>
-bool is_one_of(const TagLib::ByteVector& name, const std::array<std::string_view, N>& names) {
-  const std::string_view text(name.data(), name.size());
-  for (std::string_view n : names) {
-    if (text == n) return true;
+// A box name for a message: its bytes, each one outside printable ASCII as '?'.
+std::string printable(const TagLib::ByteVector& name) {
+  std::string text(name.data(), name.size());
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7e || c == '"') c = '?';
   }
-  return false;
+  return text;
 }
 
 class AtomWalk {
@@ -40,8 +36,8 @@ class AtomWalk {
  private:
   // Mirrors TagLib's MP4::Atom constructor; returns the atom's length, 0 where TagLib stops.
   TagLib::offset_t atom(int depth, bool in_moov) {
-    if (depth > kMaxDepth)
-      return fail("the atoms nest more than " + std::to_string(kMaxDepth) + " deep");
+    if (depth > kMaxMp4Depth)
+      return fail("the atoms nest more than " + std::to_string(kMaxMp4Depth) + " deep");
     const TagLib::offset_t offset = stream_.tell();
     const TagLib::ByteVector header = stream_.readBlock(8);
     if (header.size() != 8) return stop();
@@ -51,8 +47,15 @@ class AtomWalk {
     } else if (length == 1) {
       length = stream_.readBlock(8).toLongLong();
     }
-    if (length < 8 || length > length_ - offset) return stop();
+    if (length < 8) return stop();
     const TagLib::ByteVector name = header.mid(4, 4);
+    // TagLib 1.x trusted such a claim and wrote zeros to fill it out. Only the audio of a download
+    // cut short (a top-level mdat, which nothing can follow) may end early.
+    if (length > length_ - offset) {
+      if (depth == 0 && name == "mdat") return stop();
+      return fail("the box \"" + printable(name) + "\" at byte " + std::to_string(offset) +
+                  " claims " + std::to_string(length) + " bytes, past the end of the file");
+    }
     if (depth == 0 && name == "moov") {
       in_moov = !seen_moov_;  // TagLib updates the tables of the first moov only
       seen_moov_ = true;
@@ -60,13 +63,13 @@ class AtomWalk {
     if (in_moov && (name == "stco" || name == "co64")) {
       check_table(name == "stco" ? "stco" : "co64", offset, length, name == "stco" ? 4 : 8);
     }
-    if (!is_one_of(name, kContainers)) {
+    if (!is_mp4_container(text(name))) {
       stream_.seek(offset + length);
       return length;
     }
     if (name == "meta") {
       const TagLib::offset_t after = stream_.tell();
-      const bool full_atom = !is_one_of(stream_.readBlock(8).mid(4, 4), kMetaChildren);
+      const bool full_atom = !is_mp4_meta_child(text(stream_.readBlock(8).mid(4, 4)));
       stream_.seek(after + (full_atom ? 4 : 0));
     } else if (name == "stsd") {
       stream_.seek(8, TagLib::IOStream::Current);

@@ -1,7 +1,8 @@
-// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib walks the
-// tree recursively without a depth limit and trusts each stco/co64 entry count, so deeply nested
-// atoms or a table that claims more entries than its atom holds make it crash or loop for
-// minutes. Internal to src/tags; reads through the stream, the way TagLib's own parser does.
+// A look at an MP4 file's atom tree before TagLib parses or rewrites it. TagLib walks the tree
+// recursively without a depth limit and trusts each atom's size and stco/co64 entry count, so
+// deeply nested atoms, an atom that runs past the end of the file or a table that claims more
+// entries than its atom holds make it crash, write gigabytes of padding or loop for minutes.
+// Internal to src/tags; reads through the stream, the way TagLib's own parser does.
 #pragma once
 
 #include <tiostream.h>
@@ -10,9 +11,10 @@
 
 namespace quillmoor::tags {
 
-// Fails, saying why, when atoms nest deeper than any real file does, or when a stco or co64
-// table under the first moov atom extends past its atom or the file, or counts more entries than
-// fit in it.
+// Fails, saying why, when atoms nest deeper than any real file does, when an atom claims more
+// bytes than the file holds (but a top-level mdat, the audio of a download cut short), or when a
+// stco or co64 table under the first moov atom extends past its atom or the file, or counts more
+// entries than fit in it.
 Status check_mp4_atoms(TagLib::IOStream& stream);
 
 }  // namespace quillmoor::tags

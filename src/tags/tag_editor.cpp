@@ -16,12 +16,15 @@
 #include <map>
 #include <optional>
 
+#include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 #include "tags/edit_stream.h"
 #include "tags/id3v2_frames.h"
+#include "tags/input_check.h"
 #include "tags/mp4_atom_check.h"
 #include "tags/mp4_item_factory.h"
 #include "tags/mp4_metadata_mask.h"
+#include "tags/save_check.h"
 #include "tags/tag_writers.h"
 
 namespace quillmoor {
@@ -125,6 +128,11 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     const Status atoms = tags::check_mp4_atoms(stream);
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
   }
+  tags::StreamBytes bytes(stream);
+  if (const Status properties = tags::check_taglib_input(container, bytes); !properties.ok()) {
+    return Result::failure(std::string("damaged ") + container_name(container) +
+                           " data: " + properties.error());
+  }
   auto file = parse(container, stream);
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
@@ -200,8 +208,12 @@ class TagLibEditableFile final : public EditableFile {
 
   Status save() override {
     if (!file_) return Status::failure("the file was not read");
-    if (!write_tags()) {
+    remove_abandoned_replacements(table_->path());
+    if (!write_tags() || table_->fault()) {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
+    }
+    if (const Status kept = tags::check_only_tags_changed(*container_, *table_); !kept.ok()) {
+      return kept;
     }
     file_.reset();  // TagLib's view of the content ends here; the table holds the result
     const Container container = *container_;

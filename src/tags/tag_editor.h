@@ -65,7 +65,8 @@ class EditableFile {
   // Writes the tags that find_tag() or insert_tag() gave out into the file, ID3v2 as version
   // 2.4 (in its "ID3 " chunk in WAV and AIFF), other tags left as they are. Before the file is
   // replaced, the new version is read back and its audio properties compared with the old ones.
-  // Any failure leaves the file byte-identical.
+  // Any failure leaves the file byte-identical. First removes what killed saves of the same file
+  // left beside it.
   virtual Status save() = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/path_rules.h"
 #include "tags/adts_file.h"
 #include "tags/id3v2_frames.h"
+#include "tags/input_check.h"
 #include "tags/mp4_item_factory.h"
 #include "tags/mpeg_frames.h"
 #include "tags/read_stream.h"
@@ -216,6 +217,8 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
+  tags::StreamBytes bytes(*stream);
+  if (!tags::check_taglib_input(*container, bytes).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

@@ -36,6 +36,12 @@ std::optional<Container> container_for_extension(std::string_view extension) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> container_extensions() {
+  std::vector<std::string_view> extensions;
+  for (const auto& entry : kContainers) extensions.push_back(entry.first);
+  return extensions;
+}
+
 MimeKind mime_kind_from_text(std::string_view mime_text) {
   if (mime_text.empty()) return MimeKind::none;
   constexpr std::pair<std::string_view, MimeKind> kKinds[] = {

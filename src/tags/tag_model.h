@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor {
 
@@ -51,6 +52,9 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 // The container for a file name extension, compared without regard to ASCII letter case; none
 // for an extension outside the table.
 std::optional<Container> container_for_extension(std::string_view extension);
+
+// Every extension of that table, lower-cased, in the table's order.
+std::vector<std::string_view> container_extensions();
 
 // The kind a stored MIME text names: the five image types by their "image/..." names (letter case
 // ignored, "image/jpg" included), none for the empty text, other for anything else.

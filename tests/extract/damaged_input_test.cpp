@@ -1,6 +1,7 @@
-// Damaged files: every container's fixture cut short at several points and with bytes flipped.
-// Each request must still succeed with what can be filled, and (under the sanitizers) touch no
-// memory it does not own.
+// Damaged files: every container's fixture cut short at several points and with bytes flipped,
+// and the inputs that once showed a fault (tests/damaged). Each extraction must still succeed
+// with what can be filled, each write must save or leave the file as it was, and (under the
+// sanitizers) nothing may touch memory it does not own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "image/image.h"
+#include "stderr_capture.h"
 #include "test_support.h"
+#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -81,6 +85,110 @@ TEST(DamagedInput, TruncatedAndBitFlippedFilesStillSucceed) {
       testing::write_file_bytes(path, damaged[i]);
       expect_success(path);
     }
+  }
+}
+
+// The kept inputs, what each once did, and the error a write of an audio input must now give
+// (empty: any result that saves, or that fails and changes nothing). An input named as an image
+// is a cover: converted the way a write converts one, and written into a tagged book.
+struct KeptInput {
+  const char* file;
+  const char* fault;
+  const char* write_error;
+};
+
+constexpr KeptInput kKeptInputs[] = {
+    {"m4b-box-past-end.m4b",
+     "a box after the moov claims 3.4 GB; a long title replaced the 14 KB after the moov by 67 MB "
+     "of zeros and reported success",
+     "past the end of the file"},
+    {"ogg-length-past-int.ogg",
+     "granule positions 6.5e15 samples apart: TagLib's length in milliseconds overflowed its int "
+     "(undefined behaviour, reported by UBSan)",
+     "beyond what its length can hold"},
+    {"ogg-last-page-between-windows.ogg",
+     "an \"OggS\" that straddles two of the windows TagLib's rfind reads: TagLib took an earlier "
+     "page as the last, whose granule position overflowed its length in milliseconds (UBSan), "
+     "while our check looked at the true last page",
+     "beyond what its length can hold"},
+    {"ogg-last-page-between-windows-2.ogg",
+     "the same, with a granule position of 4.7e18 on the page TagLib took as the last",
+     "beyond what its length can hold"},
+    {"ape-length-past-int-old-header.ape",
+     "a \"MAC \" of version 0 far into the file, whose old-style header claims more sample frames "
+     "than TagLib's int length in milliseconds holds (UBSan)",
+     "beyond what its length can hold"},
+    {"ape-length-past-int-old-header-2.ape", "the same behind 13 KB of an MP4, at version 111",
+     "beyond what its length can hold"},
+    {"ape-length-past-int-new-header.ape",
+     "a \"MAC \" of version 28793 inside an MP4's first box: the header after its descriptor "
+     "claims more sample frames than TagLib's int length holds (UBSan)",
+     "beyond what its length can hold"},
+    {"m4a-item-type-past-enum.m4a",
+     "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
+     "ends at 255 (undefined behaviour, reported by UBSan)",
+     "which no MP4 type has"},
+    {"cover-riff-cut-short.webp",
+     "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
+     "write instead of keeping the unconverted cover",
+     ""},
+};
+
+bool is_cover(const std::string& file) {
+  for (const char* extension : {".webp", ".png", ".jpg", ".gif", ".bmp", ".tiff"}) {
+    if (file.ends_with(extension)) return true;
+  }
+  return false;
+}
+
+// Writes `params` into `book`: it saves, or fails with `error` in its message and leaves the
+// book as it was; either way nothing is left beside it.
+void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
+                               const std::string& error) {
+  params["file_path"] = path_text(book);
+  const std::string before = testing::read_file_bytes(book);
+  const std::set<std::string> files = testing::file_names_in(book.parent_path());
+  const MethodResult written = handle_write_metadata(params);
+  if (!written.ok()) {
+    EXPECT_EQ(testing::read_file_bytes(book), before);
+    EXPECT_FALSE(error.empty()) << "the write failed: " << written.error();
+    EXPECT_NE(written.error().find(error), std::string::npos) << written.error();
+  } else {
+    EXPECT_EQ(error, "") << "the write was expected to fail";
+  }
+  EXPECT_EQ(testing::file_names_in(book.parent_path()), files);
+}
+
+TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
+  testing::StderrCapture quiet;
+  for (const KeptInput& input : kKeptInputs) {
+    SCOPED_TRACE(std::string(input.file) + ": " + input.fault);
+    const std::string bytes = testing::read_file_bytes(testing::damaged_input(input.file));
+    const testing::TempDir dir;
+    if (is_cover(input.file)) {
+      if (const auto image = decode_image(bytes); image.ok()) {
+        EXPECT_TRUE(encode_jpeg(image.value(), 90).ok());
+      }
+      const auto book = dir.path() / "book.m4a";
+      std::filesystem::copy_file(testing::write_fixture("tagged.m4a"), book);
+      testing::write_file_bytes(dir.path() / input.file, bytes);
+      expect_saved_or_unchanged(book, {{"cover_path", path_text(dir.path() / input.file)}},
+                                input.write_error);
+      continue;
+    }
+    const auto path = dir.path() / input.file;
+    testing::write_file_bytes(path, bytes);
+    expect_success(path);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    testing::write_file_bytes(path, bytes);
+    const std::string cover = path_text(testing::write_fixture("cover.png"));
+    expect_saved_or_unchanged(path,
+                              {{"title", std::string(3000, 't')},
+                               {"description", std::string(2000, 'd')},
+                               {"cover_path", cover}},
+                              input.write_error);
+    expect_saved_or_unchanged(path, {{"title", ""}, {"description", ""}}, input.write_error);
   }
 }
 

@@ -7,8 +7,10 @@
 
 namespace quillmoor::testing {
 
-std::filesystem::path fixture_root() {
-  std::string dir = kFixtureDir;
+namespace {
+
+// A folder of the build machine as this test program sees it: through Wine's Z: drive on Windows.
+std::filesystem::path build_machine_path(std::string dir) {
   if (kWindowsBuild) {
     for (char& c : dir) {
       if (c == '/') c = '\\';
@@ -16,6 +18,14 @@ std::filesystem::path fixture_root() {
     dir = "Z:" + dir;
   }
   return utf8_path(dir);
+}
+
+}  // namespace
+
+std::filesystem::path fixture_root() { return build_machine_path(kFixtureDir); }
+
+std::filesystem::path damaged_input(const std::string& name) {
+  return build_machine_path(kDamagedInputDir) / utf8_path(name);
 }
 
 std::filesystem::path audio_fixture_dir() { return fixture_root() / "audio"; }

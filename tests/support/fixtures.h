@@ -32,6 +32,10 @@ std::filesystem::path fixture_path(std::string_view name);
 std::filesystem::path copy_fixture(std::string_view name, const std::filesystem::path& folder,
                                    std::string_view file_name = {});
 
+// The damaged inputs kept as regression cases (tests/damaged): files that once made the library
+// crash, hang or harm a file, as a fuzzer or a user found them.
+std::filesystem::path damaged_input(const std::string& name);
+
 // A file of the write set ("tagged.mp3", "cover.png"), and its bytes.
 std::filesystem::path write_fixture(const std::string& name);
 std::string write_fixture_bytes(const std::string& name);

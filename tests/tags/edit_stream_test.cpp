@@ -63,6 +63,41 @@ TEST(PieceTable, MatchesAPlainStringUnderRandomEdits) {
   EXPECT_EQ(content(*table), model);
 }
 
+// holds_original() against the model's own record of where each byte came from: true exactly
+// when the edited bytes equal the original ones, whether they stayed or were written back.
+TEST(PieceTable, KnowsWhichOriginalBytesItHolds) {
+  TempDir dir;
+  std::mt19937 random(11);
+  std::string original(50000, '\0');
+  for (char& c : original) c = static_cast<char>(random() % 4);  // repeats make rewrites equal
+  write_file_bytes(dir.path() / "f.bin", original);
+  auto table = open_table(dir.path() / "f.bin");
+  std::string model = original;
+  std::vector<std::int64_t> source(original.size());
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::int64_t>(i);
+  for (int step = 0; step < 300; ++step) {
+    const std::uint64_t offset = random() % (model.size() + 1);
+    const std::uint64_t removed = random() % std::min<std::uint64_t>(model.size() - offset + 1, 60);
+    std::string data(random() % 20, '\0');
+    for (char& c : data) c = static_cast<char>(random() % 4);
+    ASSERT_TRUE(table->replace(offset, removed, data));
+    model.replace(offset, removed, data);
+    source.erase(source.begin() + offset, source.begin() + offset + removed);
+    source.insert(source.begin() + offset, data.size(), -1);
+  }
+  for (int probe = 0; probe < 3000; ++probe) {
+    const std::uint64_t at = random() % model.size();
+    const std::uint64_t length = 1 + random() % 200;
+    const std::uint64_t from = source[at] >= 0 && probe % 3 != 0
+                                   ? static_cast<std::uint64_t>(source[at])
+                                   : random() % original.size();
+    const bool expected = at + length <= model.size() && from + length <= original.size() &&
+                          model.compare(at, length, original, from, length) == 0;
+    ASSERT_EQ(table->holds_original(from, length, at), expected)
+        << "probe " << probe << ": " << from << "+" << length << " at " << at;
+  }
+}
+
 TEST(PieceTable, RefusesRangesOutsideTheContent) {
   TempDir dir;
   write_file_bytes(dir.path() / "f.bin", "0123456789");

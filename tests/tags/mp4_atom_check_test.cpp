@@ -60,7 +60,29 @@ TEST(Mp4AtomCheck, ToleratesTruncationAndGarbage) {
   const std::string bytes = quillmoor::testing::write_fixture_bytes("faststart.m4b");
   for (std::size_t cut = 0; cut < bytes.size(); cut += 97) check(bytes.substr(0, cut));
   EXPECT_TRUE(check("").ok());
-  EXPECT_TRUE(check(std::string(1000, '\xff')).ok());
+  EXPECT_TRUE(check(std::string(1000, '\0')).ok());  // a box of size 0 runs to the end
+}
+
+// A box that claims more bytes than the file holds makes TagLib write zeros to fill it out; only
+// the audio of a download cut short (a top-level mdat, which nothing follows) may end early.
+TEST(Mp4AtomCheck, RefusesBoxesPastTheEndButACutOffAudio) {
+  const std::string faststart = quillmoor::testing::write_fixture_bytes("faststart.m4b");
+  const std::string tail = quillmoor::testing::write_fixture_bytes("tail.m4b");
+  const auto at = [](const std::string& bytes, const char* name) { return bytes.find(name) - 4; };
+  EXPECT_TRUE(check(faststart.substr(0, at(faststart, "mdat") + 100)).ok()) << "cut in the audio";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string udta_grown = faststart;
+  udta_grown.replace(at(faststart, "udta"), 4, be32(0x7fffff00));
+  for (const Case& c :
+       {Case{"moov cut short", tail.substr(0, at(tail, "moov") + 200)},
+        Case{"udta claiming gigabytes", udta_grown}, Case{"garbage", std::string(1000, '\xff')}}) {
+    const Status status = check(c.bytes);
+    ASSERT_FALSE(status.ok()) << c.what;
+    EXPECT_NE(status.error().find("past the end of the file"), std::string::npos) << status.error();
+  }
 }
 
 }  // namespace

@@ -391,6 +391,26 @@ TEST(WriteMetadata, RefusesAnMp4WithAnImpossibleOffsetTable) {
   EXPECT_EQ(read_file_bytes(file), bytes);
 }
 
+// A download cut short in its audio keeps what it has: a title that moves the audio is saved, and
+// the partial audio moves whole behind the grown tag.
+TEST(WriteMetadata, ACutOffDownloadStillSaves) {
+  Workspace work;
+  const fs::path file = work.folder / "book.m4b";
+  const std::string whole = write_fixture_bytes("faststart.m4b");
+  const std::string cut = whole.substr(0, whole.find("mdat") + 2000);
+  testing::write_file_bytes(file, cut);
+  const std::string title(20000, 't');
+  ASSERT_EQ(write_metadata({{"file_path", path_text(file)}, {"title", title}}).result, kSuccess);
+  const std::string saved = read_file_bytes(file);
+  EXPECT_GT(saved.size(), cut.size());
+  EXPECT_EQ(saved.substr(saved.find("mdat")), cut.substr(cut.find("mdat")));
+  const Json metadata =
+      testing::call_plugin("extract_metadata",
+                           Json{{"file_path", path_text(file)}, {"extract_cover", false}})
+          .json();
+  EXPECT_EQ(metadata.value("title", ""), title);
+}
+
 // An MP4 whose tag is damaged (an ilst that runs past its meta, or too small for its items)
 // cannot be parsed with its tag; the retry shows TagLib the udta that holds it as a free box of
 // the same size, so the fresh tag is written and every other byte stays as it was.

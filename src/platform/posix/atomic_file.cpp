@@ -4,17 +4,19 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folder_queries.h"
 #include "platform/path_rules.h"
 #include "platform/posix/os_error.h"
+#include "platform/replacement_name.h"
 
 namespace quillmoor {
 namespace {
 
-// The original's name in the temporary one, cut so the whole stays within NAME_MAX.
-constexpr std::size_t kMaxNameBytes = 200;
+constexpr int kCreateAttempts = 100;
 
 Status failure_from_errno() { return Status::failure(os_error_text(errno)); }
 
@@ -45,15 +47,77 @@ Status write_all(int fd, const char* data, std::size_t length, const off_t* offs
   return Status::success();
 }
 
-void sync_folder(const std::string& file) {
+std::string folder_of(const std::string& file) {
   const std::string folder = posix_parent_folder(file).value_or(".");
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.empty() ? "." : folder;
+}
+
+void sync_folder(const std::string& file) {
+  const int fd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool names_file(const std::string& path, int fd) {
+  struct stat named, open;
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && same_file(named, open);
+}
+
+int lock_exclusive(int fd, int flags) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | flags);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// A new temporary file for `target`, open and locked. A clean-up in another process may find it
+// in the moment between its creation and the lock and remove it, so the lock only counts once the
+// name is seen to still name the locked file.
+Outcome<int> create_locked(const std::string& target, std::string& temporary) {
+  const std::string prefix = posix_join(posix_parent_folder(target).value_or(""),
+                                        replacement_prefix(last_component(target)));
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    temporary = prefix + std::string(kReplacementTagLength, 'X');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Outcome<int>::failure(os_error_text(errno));
+    // Where the file system has no flock, no clean-up can take the lock either, and none removes.
+    if (lock_exclusive(fd, 0) != 0 || names_file(temporary, fd)) return Outcome<int>::success(fd);
+    ::close(fd);
+  }
+  return Outcome<int>::failure("no temporary file beside the file could be kept");
+}
+
 }  // namespace
+
+Status check_replaceable(std::string_view) { return Status::success(); }
+
+void remove_abandoned_replacements(std::string_view target_text) {
+  if (has_nul(target_text)) return;
+  const auto target = resolve_link(std::string(target_text));
+  if (!target.ok()) return;
+  const std::string folder = folder_of(target.value());
+  const std::string_view book = last_component(target.value());
+  for (const std::string& name : list_folder(folder).value_or(std::vector<std::string>())) {
+    if (!is_replacement_name(name, book)) continue;
+    const std::string path = posix_join(folder, name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    // A live save holds its lock until its file is renamed or removed; one we can take is stale.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lock_exclusive(fd, LOCK_NB) == 0 &&
+        names_file(path, fd)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
 
 struct ReplacementFile::Handle {
   int fd = -1;
@@ -73,12 +137,11 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target_text) {
   // A file we may not write stays as it is, although the folder would let us replace it.
   if (::access(target.value().c_str(), W_OK) != 0) return Result::failure(os_error_text(errno));
 
-  const std::string name(last_component(target.value()).substr(0, kMaxNameBytes));
-  std::string temporary = posix_join(posix_parent_folder(target.value()).value_or(""),
-                                     "." + name + ".quillmoor-XXXXXX");
+  std::string temporary;
+  const auto fd = create_locked(target.value(), temporary);
+  if (!fd.ok()) return Result::failure(fd.error());
   auto handle = std::make_unique<Handle>();
-  handle->fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (handle->fd < 0) return Result::failure(os_error_text(errno));
+  handle->fd = fd.value();
   ReplacementFile file(std::move(handle), std::move(target.value()), std::move(temporary));
   // The new version keeps the old one's permissions and, where we may, its owner.
   if (::fchmod(file.handle_->fd, info.st_mode & 07777) != 0)
@@ -99,8 +162,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&&) noexcept = defaul
 
 ReplacementFile::~ReplacementFile() {
   if (!handle_ || handle_->committed) return;
-  handle_.reset();
-  ::unlink(temporary_path_.c_str());
+  ::unlink(temporary_path_.c_str());  // before the lock goes with the descriptor
 }
 
 Status ReplacementFile::write(const char* data, std::size_t length) {
@@ -110,20 +172,15 @@ Status ReplacementFile::write(const char* data, std::size_t length) {
 
 Status ReplacementFile::finish() {
   if (handle_->fd < 0) return Status::failure(os_error_text(EBADF));
-  const int fd = handle_->fd;
-  handle_->fd = -1;
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Status::failure(os_error_text(error));
-  }
-  if (::close(fd) != 0) return failure_from_errno();
+  if (::fsync(handle_->fd) != 0) return failure_from_errno();
   return Status::success();
 }
 
 Status ReplacementFile::commit() {
   if (::rename(temporary_path_.c_str(), target_.c_str()) != 0) return failure_from_errno();
   handle_->committed = true;
+  ::close(handle_->fd);  // the lock has done its work: the file bears the book's name now
+  handle_->fd = -1;
   sync_folder(target_);
   return Status::success();
 }

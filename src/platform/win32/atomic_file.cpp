@@ -1,19 +1,28 @@
 #include "platform/atomic_file.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
+#include "platform/folder_queries.h"
 #include "platform/path_rules.h"
+#include "platform/replacement_name.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/utf16_path.h"
 
 namespace quillmoor {
 namespace {
 
-// The original's name in the temporary one, cut so the whole stays within MAX_PATH components.
-constexpr std::size_t kMaxNameBytes = 200;
+constexpr int kCreateAttempts = 100;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What the new version takes over from the old one besides its content; the rest (size, times of
+// access) belongs to the new content. Read-only files are never replaced.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 Status last_error() { return Status::failure(os_error_text(GetLastError())); }
 
@@ -36,7 +45,103 @@ Status write_all(HANDLE file, const char* data, std::size_t length, const std::u
   return Status::success();
 }
 
+// Six letters or digits that differ between the temporary files of one book (CREATE_NEW settles
+// the rare repeat).
+std::string unique_tag() {
+  static std::atomic<std::uint64_t> counter{0};
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  std::uint64_t x = (std::uint64_t{GetCurrentProcessId()} << 32) ^ counter++ ^
+                    static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string tag;
+  for (std::size_t i = 0; i < kReplacementTagLength; ++i, x /= 62) tag += kDigits[x % 62];
+  return tag;
+}
+
+// Gives `temporary` the original's attributes, creation time and access rules (its DACL, with
+// the original's choice of inheriting its folder's rules), as the replaced file had them.
+Status carry_identity(const std::wstring& target, HANDLE temporary) {
+  const HANDLE original = CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                      kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (original == INVALID_HANDLE_VALUE) return last_error();
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(original, FileBasicInfo, &basic, sizeof(basic))) {
+    const Status failed = last_error();
+    CloseHandle(original);
+    return failed;
+  }
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD got = GetSecurityInfo(original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &descriptor);
+  CloseHandle(original);
+  if (got != ERROR_SUCCESS) return Status::failure(os_error_text(got));
+  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, &LocalFree);
+
+  FILE_BASIC_INFO carried{};  // zero times stay as they are
+  carried.CreationTime = basic.CreationTime;
+  carried.FileAttributes = basic.FileAttributes & kCarriedAttributes;
+  if (carried.FileAttributes == 0) carried.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(temporary, FileBasicInfo, &carried, sizeof(carried))) {
+    return last_error();
+  }
+  // A file system without access rules (FAT) gives no DACL: the folder's rules apply to both.
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!dacl || !GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    return Status::success();
+  }
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const DWORD set =
+      SetSecurityInfo(temporary, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  if (set != ERROR_SUCCESS) return Status::failure(os_error_text(set));
+  return Status::success();
+}
+
+constexpr char kHeldOpen[] = "the file is open in another program";
+
+// Whether a handle of another program keeps `target` from being opened for deletion with
+// `share`: with kShareAll only one that shares no deletion does, with 0 any does.
+bool held_open(const std::wstring& target, DWORD share) {
+  const HANDLE probe =
+      CreateFileW(target.c_str(), DELETE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
+}
+
 }  // namespace
+
+// Saying that another program holds the file helps the user more than "access denied".
+Status check_replaceable(std::string_view target) {
+  if (held_open(win32_path_or_empty(target), kShareAll)) return Status::failure(kHeldOpen);
+  return Status::success();
+}
+
+void remove_abandoned_replacements(std::string_view target) {
+  if (has_nul(target)) return;
+  const std::string folder = windows_parent_folder(target).value_or("");
+  const std::string_view book = last_component(target);
+  for (const std::string& name :
+       list_folder(folder.empty() ? "." : folder).value_or(std::vector<std::string>())) {
+    if (!is_replacement_name(name, book)) continue;
+    const std::wstring path = win32_path_or_empty(windows_join(folder, name));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      continue;
+    }
+    // A live save's handle shares no deletion, so this fails for it and removes only leftovers.
+    DeleteFileW(path.c_str());
+  }
+}
 
 struct ReplacementFile::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -54,17 +159,15 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
   // A read-only file stays as it is, although the folder would let us replace it.
   if (attributes & FILE_ATTRIBUTE_READONLY)
     return Result::failure(os_error_text(ERROR_ACCESS_DENIED));
-  static std::atomic<unsigned> counter{0};
-  const std::string folder = windows_parent_folder(target).value_or("");
-  const std::string name(last_component(target).substr(0, kMaxNameBytes));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary =
-        windows_join(folder, "." + name + ".quillmoor-" + std::to_string(GetCurrentProcessId()) +
-                                 "-" + std::to_string(counter++) + ".tmp");
+  const std::string prefix = windows_join(windows_parent_folder(target).value_or(""),
+                                          replacement_prefix(last_component(target)));
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const std::string temporary = prefix + unique_tag();
     auto handle = std::make_unique<Handle>();
-    handle->file =
-        CreateFileW(win32_path_or_empty(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Sharing reading (the save reads it back) but not deletion: the lock of a live save.
+    handle->file = CreateFileW(win32_path_or_empty(temporary).c_str(),
+                               GENERIC_WRITE | READ_CONTROL | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file != INVALID_HANDLE_VALUE) {
       return Result::success(ReplacementFile(std::move(handle), std::string(target), temporary));
     }
@@ -96,27 +199,28 @@ Status ReplacementFile::write(const char* data, std::size_t length) {
 Status ReplacementFile::finish() {
   if (handle_->file == INVALID_HANDLE_VALUE)
     return Status::failure(os_error_text(ERROR_INVALID_HANDLE));
-  const HANDLE file = handle_->file;
-  handle_->file = INVALID_HANDLE_VALUE;
-  if (!FlushFileBuffers(file)) {
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    return Status::failure(os_error_text(error));
-  }
-  if (!CloseHandle(file)) return last_error();
+  if (!FlushFileBuffers(handle_->file)) return last_error();
   return Status::success();
 }
 
+// ReplaceFileW is no single step: its ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 leaves the book under
+// another name. One rename is, so the book's identity is carried over by hand before it.
 Status ReplacementFile::commit() {
+  if (handle_->file == INVALID_HANDLE_VALUE)
+    return Status::failure(os_error_text(ERROR_INVALID_HANDLE));
   const std::wstring target = win32_path_or_empty(target_);
   const std::wstring temporary = win32_path_or_empty(temporary_path_);
-  // ReplaceFileW keeps the original's attributes, security and creation time; where it cannot
-  // work (some file systems), a write-through move replaces the file just as atomically.
-  if (!ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                    nullptr, nullptr) &&
-      !MoveFileExW(temporary.c_str(), target.c_str(),
+  const Status carried = carry_identity(target, handle_->file);
+  if (!carried.ok())
+    return Status::failure("cannot carry the file's attributes over: " + carried.error());
+  // Our own handle would keep the rename from happening, as it keeps others from deleting.
+  CloseHandle(handle_->file);
+  handle_->file = INVALID_HANDLE_VALUE;
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return last_error();
+    // Even a handle that shares deletion keeps a file from being replaced; ours are all closed.
+    const Status failed = last_error();
+    return held_open(target, 0) ? Status::failure(kHeldOpen) : failed;
   }
   handle_->committed = true;
   return Status::success();

@@ -1,0 +1,34 @@
+#include "platform/replacement_name.h"
+
+#include <algorithm>
+
+namespace quillmoor {
+namespace {
+
+// Keeps the whole name within the 255 bytes (or UTF-16 units) a folder entry may have.
+constexpr std::size_t kMaxBookNameBytes = 200;
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string replacement_prefix(std::string_view book_name) {
+  std::size_t cut = std::min(book_name.size(), kMaxBookNameBytes);
+  // A character cut in half would leave a name the system cannot take as UTF-16.
+  while (cut > 0 && cut < book_name.size() && is_continuation_byte(book_name[cut])) --cut;
+  return "." + std::string(book_name.substr(0, cut)) + ".quillmoor-";
+}
+
+bool is_replacement_name(std::string_view entry, std::string_view book_name) {
+  const std::string prefix = replacement_prefix(book_name);
+  if (entry.size() != prefix.size() + kReplacementTagLength) return false;
+  if (entry.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view tag = entry.substr(prefix.size());
+  return std::all_of(tag.begin(), tag.end(), is_letter_or_digit);
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,143 @@
+#include "tags/input_check.h"
+
+#include <gtest/gtest.h>
+#include <tbytevectorstream.h>
+
+#include <string>
+
+#include "fixtures.h"
+
+namespace quillmoor::tags {
+namespace {
+
+Status check(Container container, const std::string& bytes) {
+  TagLib::ByteVector data(bytes.data(), static_cast<unsigned int>(bytes.size()));
+  TagLib::ByteVectorStream stream(data);
+  StreamBytes source(stream);
+  return check_taglib_input(container, source);
+}
+
+// The fixture with the granule position of its last page set to `granule` (TagLib reads the
+// length from there and checks no page checksum).
+std::string with_last_granule(const std::string& name, std::uint64_t granule) {
+  std::string bytes = quillmoor::testing::write_fixture_bytes(name);
+  const std::size_t last = bytes.rfind("OggS");
+  for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = static_cast<char>(granule >> (8 * i));
+  return bytes;
+}
+
+// Lengths past 24.8 days (in milliseconds, TagLib's int) are refused; real ones are not.
+TEST(InputCheck, RefusesOggLengthsBeyondTagLibsInt) {
+  struct Case {
+    const char* fixture;
+    Container container;
+  };
+  for (const Case& c :
+       {Case{"tagged.ogg", Container::ogg_vorbis}, Case{"tagged.opus", Container::opus},
+        Case{"voice.spx", Container::speex}}) {
+    EXPECT_TRUE(check(c.container, quillmoor::testing::write_fixture_bytes(c.fixture)).ok())
+        << c.fixture;
+    EXPECT_TRUE(check(c.container, with_last_granule(c.fixture, 48000ull * 3600 * 24)).ok())
+        << c.fixture << ": a day";
+    const Status status = check(c.container, with_last_granule(c.fixture, 1ull << 60));
+    ASSERT_FALSE(status.ok()) << c.fixture;
+    EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
+        << status.error();
+  }
+}
+
+void put_le32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The fixture's header (after its 52-byte descriptor) says 4 frames of 73728 blocks at 44100 Hz.
+TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
+  const std::string ape = quillmoor::testing::write_fixture_bytes("tagged.ape");
+  ASSERT_EQ(ape.compare(0, 4, "MAC "), 0);
+  std::string slow = ape;  // 44 Hz: some 100 minutes, still an int of milliseconds
+  put_le32(slow, 52 + 20, 44);
+  std::string endless = ape;  // one sample a second: 264600 s
+  put_le32(endless, 52 + 20, 1);
+  put_le32(endless, 52 + 4, 1u << 24);
+  std::string instant = ape;  // one sample at the highest rate: a bitrate past TagLib's int
+  put_le32(instant, 52 + 20, 0x7fffffff);
+  put_le32(instant, 52 + 12, 1);
+  put_le32(instant, 52 + 8, 1);
+  const std::string id3 = std::string("ID3\x04\0\0\0\0\0\0", 10);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the fixture", ape, false},
+      {"44 Hz", slow, false},
+      {"endless", endless, true},
+      {"instant", instant, true},
+      {"endless after an ID3v2 tag", id3 + endless, true},
+      {"endless after other bytes", "junk" + endless, true},
+  };
+  for (const Case& c : cases) {
+    const Status status = check(Container::ape, c.file);
+    EXPECT_EQ(!status.ok(), c.refused) << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
+          << status.error();
+    }
+  }
+}
+
+std::string box(const std::string& name, const std::string& body) {
+  const std::uint32_t length = static_cast<std::uint32_t>(8 + body.size());
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(length >> shift);
+  return bytes + name + body;
+}
+
+std::string typed(const std::string& name, std::uint32_t type, const std::string& body) {
+  std::string header;
+  for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(type >> shift);
+  return box(name, header + body);
+}
+
+// A bare MP4 whose ilst holds one item made of `children`.
+std::string mp4_item(const std::string& item, const std::string& children) {
+  return box("ftyp", "M4A \0\0\0\0") +
+         box("moov", box("udta", box("meta", box("ilst", box(item, children)))));
+}
+
+// TagLib keeps the type of a data, mean or name box in an enum that ends at 255.
+TEST(InputCheck, RefusesMp4ItemTypesBeyondTagLibsEnum) {
+  const std::string value = std::string(4, '\0') + "Title";
+  // A data box whose type TagLib reads from the three bytes left in the item.
+  const std::string cut_data = std::string("\0\0\0\x10", 4) + "data" + std::string("\0\x01\0", 3);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"text", mp4_item("\xa9nam", typed("data", 1, value)), false},
+      {"undefined", mp4_item("\xa9nam", typed("data", 255, value)), false},
+      {"data type 256", mp4_item("\xa9nam", typed("data", 256, value)), true},
+      {"negative data type", mp4_item("\xa9nam", typed("data", 0xffffffff, value)), true},
+      {"mean type 256",
+       mp4_item("----", typed("mean", 256, "com.apple.iTunes") + typed("name", 0, "keep") +
+                            typed("data", 1, value)),
+       true},
+      {"type cut short", mp4_item("\xa9nam", typed("data", 1, value) + cut_data), true},
+      // TagLib stops reading the item at a box shorter than its header.
+      {"after a short box",
+       mp4_item("\xa9nam", std::string("\0\0\0\x08free", 8) + typed("data", 256, value)), false},
+  };
+  for (const Case& c : cases) {
+    const Status status = check(Container::mp4, c.file);
+    EXPECT_EQ(!status.ok(), c.refused) << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find("which no MP4 type has"), std::string::npos) << status.error();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor::tags

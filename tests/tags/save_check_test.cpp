@@ -1,0 +1,142 @@
+#include "tags/save_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fixtures.h"
+#include "tags/edit_stream.h"
+#include "tags/tag_editor.h"
+#include "test_support.h"
+
+namespace quillmoor::tags {
+namespace {
+
+using quillmoor::testing::path_text;
+using quillmoor::testing::TempDir;
+using quillmoor::testing::write_fixture_bytes;
+
+std::string be32(std::uint64_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::uint64_t read_be32(const std::string& bytes, std::size_t at) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The check of `edit`, made through a piece table over a copy of the fixture.
+Status check_edit(const std::string& fixture, Container container,
+                  const std::function<void(PieceTable&, const std::string&)>& edit) {
+  TempDir dir;
+  const auto path = dir.path() / "f.bin";
+  const std::string bytes = write_fixture_bytes(fixture);
+  quillmoor::testing::write_file_bytes(path, bytes);
+  auto table = PieceTable::open(path_text(path));
+  if (!table.ok()) return Status::failure(table.error());
+  edit(*table.value(), bytes);
+  return check_only_tags_changed(container, *table.value());
+}
+
+// Our editor's saves of every container it saves pass the check (save() runs it), short edits
+// and ones that outgrow every padding alike; so does no edit at all.
+TEST(SaveCheck, AcceptsOurSavesAndNoEdit) {
+  struct Case {
+    const char* fixture;
+    Container container;
+    TagType type;
+  };
+  for (const Case& c : {Case{"tagged.mp3", Container::mpeg, TagType::id3v2},
+                        Case{"stream.aac", Container::aac, TagType::id3v2},
+                        Case{"tagged.wav", Container::wav, TagType::id3v2},
+                        Case{"tagged.aiff", Container::aiff, TagType::id3v2},
+                        Case{"faststart.m4b", Container::mp4, TagType::mp4_ilst},
+                        Case{"tail.m4b", Container::mp4, TagType::mp4_ilst},
+                        Case{"bare.mp4", Container::mp4, TagType::mp4_ilst},
+                        Case{"tagged.flac", Container::flac, TagType::vorbis_comments},
+                        Case{"tagged.ogg", Container::ogg_vorbis, TagType::vorbis_comments},
+                        Case{"tagged.opus", Container::opus, TagType::vorbis_comments},
+                        Case{"tagged.ape", Container::ape, TagType::ape}}) {
+    for (const std::size_t length : {1, 20000}) {
+      TempDir dir;
+      const auto path = dir.path() / c.fixture;
+      quillmoor::testing::write_file_bytes(path, write_fixture_bytes(c.fixture));
+      auto file = EditableFile::open(path_text(path));
+      ASSERT_TRUE(file.ok() && file.value()->read(EditableFile::ReadMode::relaxed).ok());
+      if (!file.value()->find_tag(c.type)) file.value()->insert_tag(c.type);
+      WritableTag* tag = file.value()->find_tag(c.type);
+      ASSERT_TRUE(tag) << c.fixture;
+      tag->remove_items(ItemKey::track_title);
+      tag->insert_text(ItemKey::track_title, std::string(length, 't'));
+      const Status saved = file.value()->save();
+      EXPECT_TRUE(saved.ok()) << c.fixture << " " << length << ": " << saved.error();
+    }
+    EXPECT_TRUE(check_edit(c.fixture, c.container, [](auto&, auto&) {}).ok()) << c.fixture;
+  }
+}
+
+// Edits outside the tags, each refused with the byte where they start.
+TEST(SaveCheck, RefusesChangesOutsideTheTags) {
+  struct Case {
+    const char* name;
+    const char* fixture;
+    Container container;
+    std::function<void(PieceTable&, const std::string&)> edit;
+    const char* error;
+  };
+  const auto middle = [](const std::string& bytes) { return bytes.size() / 2; };
+  const std::vector<Case> cases = {
+      {"an audio byte", "tagged.mp3", Container::mpeg,
+       [&](PieceTable& t, const std::string& b) { t.replace(middle(b), 1, "\x5a"); },
+       "change the original's bytes"},
+      {"zeros after the audio", "tail.m4b", Container::mp4,
+       [](PieceTable& t, const std::string& b) { t.replace(b.size(), 0, std::string(64, '\0')); },
+       "add bytes"},
+      {"the last bytes cut", "tagged.flac", Container::flac,
+       [](PieceTable& t, const std::string& b) { t.resize(b.size() - 100); }, "drop"},
+      {"bytes inserted in the audio", "tagged.ogg", Container::ogg_vorbis,
+       [&](PieceTable& t, const std::string& b) { t.replace(middle(b), 0, "xyz"); },
+       "change the original's bytes"},
+      {"a byte of the format chunk", "tagged.wav", Container::wav,
+       [](PieceTable& t, const std::string&) { t.replace(20, 1, "\x7f"); },
+       "change the original's bytes"},
+  };
+  for (const Case& c : cases) {
+    const Status status = check_edit(c.fixture, c.container, c.edit);
+    ASSERT_FALSE(status.ok()) << c.name << " passed";
+    EXPECT_NE(status.error().find(c.error), std::string::npos) << c.name << ": " << status.error();
+  }
+}
+
+// The udta box of a faststart MP4 (moov before the audio) grown by a free box: only when every
+// chunk offset follows the audio does the edit pass.
+TEST(SaveCheck, Mp4ChunkOffsetsMustFollowTheAudio) {
+  for (const bool follow : {false, true}) {
+    const Status status =
+        check_edit("faststart.m4b", Container::mp4, [&](PieceTable& t, const std::string& b) {
+          const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
+          const std::size_t stco = b.find("stco") - 4;
+          constexpr std::uint64_t kGrowth = 100;
+          ASSERT_LT(stco, udta);  // the edit below leaves the table where it is
+          if (follow) {
+            for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
+              const std::size_t at = stco + 16 + 4 * e;
+              t.replace(at, 4, be32(read_be32(b, at) + kGrowth));
+            }
+          }
+          t.replace(udta + 8, 0, be32(kGrowth) + "free" + std::string(kGrowth - 8, '\0'));
+          t.replace(udta, 4, be32(read_be32(b, udta) + kGrowth));
+          t.replace(moov, 4, be32(read_be32(b, moov) + kGrowth));
+        });
+    EXPECT_EQ(status.ok(), follow) << status.error();
+    if (!follow) {
+      EXPECT_NE(status.error().find("chunk offset"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor::tags
