@@ -1,7 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <aclapi.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -9,6 +7,7 @@
 #include "platform/folder_queries.h"
 #include "platform/path_rules.h"
 #include "platform/replacement_name.h"
+#include "platform/win32/access_rules.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/utf16_path.h"
 
@@ -68,20 +67,11 @@ Status carry_identity(const std::wstring& target, HANDLE temporary) {
   const HANDLE original = CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                       kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   if (original == INVALID_HANDLE_VALUE) return last_error();
+  const std::unique_ptr<void, decltype(&CloseHandle)> closing(original, &CloseHandle);
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(original, FileBasicInfo, &basic, sizeof(basic))) {
-    const Status failed = last_error();
-    CloseHandle(original);
-    return failed;
+    return last_error();
   }
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD got = GetSecurityInfo(original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &dacl, nullptr, &descriptor);
-  CloseHandle(original);
-  if (got != ERROR_SUCCESS) return Status::failure(os_error_text(got));
-  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, &LocalFree);
-
   FILE_BASIC_INFO carried{};  // zero times stay as they are
   carried.CreationTime = basic.CreationTime;
   carried.FileAttributes = basic.FileAttributes & kCarriedAttributes;
@@ -89,20 +79,7 @@ Status carry_identity(const std::wstring& target, HANDLE temporary) {
   if (!SetFileInformationByHandle(temporary, FileBasicInfo, &carried, sizeof(carried))) {
     return last_error();
   }
-  // A file system without access rules (FAT) gives no DACL: the folder's rules apply to both.
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!dacl || !GetSecurityDescriptorControl(descriptor, &control, &revision)) {
-    return Status::success();
-  }
-  const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION |
-      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  const DWORD set =
-      SetSecurityInfo(temporary, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
-  if (set != ERROR_SUCCESS) return Status::failure(os_error_text(set));
-  return Status::success();
+  return copy_access_rules(original, temporary);
 }
 
 constexpr char kHeldOpen[] = "the file is open in another program";
