@@ -128,6 +128,10 @@ constexpr KeptInput kKeptInputs[] = {
      "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
      "ends at 255 (undefined behaviour, reported by UBSan)",
      "which no MP4 type has"},
+    {"aiff-rate-past-int.aiff",
+     "an AIFF whose COMM chunk gives a sample rate of about 2^8000 Hz: TagLib rounded it into its "
+     "int sample rate (undefined behaviour, reported by UBSan)",
+     "beyond any rate"},
     {"cover-riff-cut-short.webp",
      "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
      "write instead of keeping the unconverted cover",

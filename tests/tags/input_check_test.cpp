@@ -139,5 +139,81 @@ TEST(InputCheck, RefusesMp4ItemTypesBeyondTagLibsEnum) {
   }
 }
 
+std::string big32(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+  return bytes;
+}
+
+std::string little(std::uint32_t value, int width) {
+  std::string bytes;
+  for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// `rate` as the 80-bit extended float of an AIFF COMM chunk.
+std::string extended(std::uint64_t rate) {
+  const int top = 63 - __builtin_clzll(rate);
+  const std::uint64_t fraction = rate << (63 - top);
+  std::string bytes = {static_cast<char>((16383 + top) >> 8), static_cast<char>(16383 + top)};
+  for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(fraction >> shift);
+  return bytes;
+}
+
+// A 16-bit mono AIFF of `frames` at `rate` whose sound chunk holds `sound` bytes.
+std::string aiff(std::uint32_t frames, std::uint64_t rate, std::uint32_t sound) {
+  const std::string common = "COMM" + big32(18) + std::string("\0\x01", 2) + big32(frames) +
+                             std::string("\0\x10", 2) + extended(rate);
+  const std::string body = common + "SSND" + big32(sound) + std::string(sound, '\0');
+  return "FORM" + big32(static_cast<std::uint32_t>(4 + body.size())) + "AIFF" + body;
+}
+
+// A WAV of `format` (1 PCM, 2 ADPCM with a fact chunk of `frames`) whose data chunk holds
+// `sound` bytes.
+std::string wav(int format, std::uint32_t rate, std::uint32_t byte_rate, std::uint32_t frames,
+                std::uint32_t sound) {
+  std::string body = "fmt " + little(16, 4) + little(format, 2) + little(2, 2) + little(rate, 4) +
+                     little(byte_rate, 4) + little(4, 2) + little(16, 2);
+  if (format != 1) body += "fact" + little(4, 4) + little(frames, 4);
+  body += "data" + little(sound, 4) + std::string(sound, '\0');
+  return "RIFF" + little(static_cast<std::uint32_t>(4 + body.size()), 4) + "WAVE" + body;
+}
+
+// TagLib rounds an AIFF's rate to an int and keeps lengths and bitrates in ints.
+TEST(InputCheck, RefusesRiffLengthsBeyondTagLibsInt) {
+  struct Case {
+    const char* what;
+    Container container;
+    std::string file;
+    const char* refusal;  // empty when the file is read
+  };
+  constexpr std::uint32_t kMinute = 44100 * 60;
+  const Case cases[] = {
+      {"an AIFF minute", Container::aiff, aiff(kMinute, 44100, 4096), ""},
+      {"the tagged fixture", Container::aiff,
+       quillmoor::testing::write_fixture_bytes("tagged.aiff"), ""},
+      {"a rate of 2^40 Hz", Container::aiff, aiff(kMinute, 1ull << 40, 4096), "beyond any rate"},
+      {"2^32 frames at 1 Hz", Container::aiff, aiff(0xffffffff, 1, 4096),
+       "beyond what its length can hold"},
+      {"one frame at 2^30 Hz", Container::aiff, aiff(1, 1u << 30, 4096),
+       "beyond what its length can hold"},
+      {"a WAV minute", Container::wav, wav(1, 44100, 176400, 0, 4096), ""},
+      {"the tagged fixture", Container::wav, quillmoor::testing::write_fixture_bytes("tagged.wav"),
+       ""},
+      {"2^32 ADPCM frames at 1 Hz", Container::wav, wav(2, 1, 4, 0xffffffff, 4096),
+       "beyond what its length can hold"},
+      {"3 MB at 1 byte a second", Container::wav, wav(1, 0, 1, 0, 3000000),
+       "beyond what its length can hold"},
+  };
+  for (const Case& c : cases) {
+    const Status status = check(c.container, c.file);
+    EXPECT_EQ(status.ok(), *c.refusal == '\0') << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find(c.refusal), std::string::npos)
+          << c.what << ": " << status.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmoor::tags

@@ -28,8 +28,7 @@ void resolve(HMODULE module, const char* name, Function& function) {
 const SecurityApi& security_api() {
   static const SecurityApi api = [] {
     SecurityApi loaded;
-    const HMODULE module =
-        LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const HMODULE module = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) return loaded;
     resolve(module, "GetSecurityInfo", loaded.get_security_info);
     resolve(module, "SetSecurityInfo", loaded.set_security_info);
@@ -47,8 +46,8 @@ Status copy_access_rules(HANDLE from, HANDLE to) {
 
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD got = api.get_security_info(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                          nullptr, nullptr, &dacl, nullptr, &descriptor);
+  const DWORD got = api.get_security_info(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                          nullptr, &dacl, nullptr, &descriptor);
   if (got != ERROR_SUCCESS) return Status::failure(os_error_text(got));
   const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, &LocalFree);
 
@@ -61,8 +60,8 @@ Status copy_access_rules(HANDLE from, HANDLE to) {
       DACL_SECURITY_INFORMATION |
       ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  const DWORD set = api.set_security_info(to, SE_FILE_OBJECT, what, nullptr, nullptr, dacl,
-                                          nullptr);
+  const DWORD set =
+      api.set_security_info(to, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
   if (set != ERROR_SUCCESS) return Status::failure(os_error_text(set));
   return Status::success();
 }
