@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tags/byte_source.h"
 #include "tags/mp4_walk.h"
 #include "tags/ogg_pages.h"
 
@@ -289,9 +290,7 @@ Status check_mp4_item_types(ByteSource& file) {
   return damage ? Status::failure(*damage) : Status::success();
 }
 
-}  // namespace
-
-Status check_taglib_input(Container container, ByteSource& file) {
+Status check_container(Container container, ByteSource& file) {
   switch (container) {
     case Container::ogg_vorbis:
       return check_vorbis(file);
@@ -310,6 +309,16 @@ Status check_taglib_input(Container container, ByteSource& file) {
     default:
       return Status::success();
   }
+}
+
+}  // namespace
+
+Status check_taglib_input(Container container, TagLib::IOStream& stream) {
+  const TagLib::offset_t position = stream.tell();
+  StreamBytes bytes(stream);
+  const Status status = check_container(container, bytes);
+  stream.seek(position);
+  return status;
 }
 
 }  // namespace quillmoor::tags

@@ -3,17 +3,19 @@
 // from sample rates and sample counts that a file sets as it likes (Ogg Vorbis, Opus, Speex, WAV,
 // AIFF and Monkey's Audio, where an APE stream shorter than about 18 ms counts as such), round an
 // AIFF sample rate past any int, or store a number from the file in an enum that cannot hold it
-// (the type of an MP4 data box). Such files are
-// refused before TagLib reads them, by the reader and the editor alike. Internal to src/tags.
+// (the type of an MP4 data box). Such files are refused before TagLib reads them, by the reader
+// and the editor alike. Internal to src/tags.
 #pragma once
 
+#include <tiostream.h>
+
 #include "base/outcome.h"
-#include "tags/byte_source.h"
 #include "tags/tag_model.h"
 
 namespace quillmoor::tags {
 
-// Fails, saying why, for a file TagLib must not read as `container`.
-Status check_taglib_input(Container container, ByteSource& file);
+// Fails, saying why, for a file TagLib must not read as `container`. Leaves the stream at the
+// position it found it at, where TagLib's RIFF reader starts.
+Status check_taglib_input(Container container, TagLib::IOStream& stream);
 
 }  // namespace quillmoor::tags

@@ -128,8 +128,7 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     const Status atoms = tags::check_mp4_atoms(stream);
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
   }
-  tags::StreamBytes bytes(stream);
-  if (const Status properties = tags::check_taglib_input(container, bytes); !properties.ok()) {
+  if (const Status properties = tags::check_taglib_input(container, stream); !properties.ok()) {
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + properties.error());
   }

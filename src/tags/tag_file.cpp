@@ -217,8 +217,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  tags::StreamBytes bytes(*stream);
-  if (!tags::check_taglib_input(*container, bytes).ok()) return nullptr;
+  if (!tags::check_taglib_input(*container, *stream).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

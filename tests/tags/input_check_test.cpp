@@ -13,8 +13,9 @@ namespace {
 Status check(Container container, const std::string& bytes) {
   TagLib::ByteVector data(bytes.data(), static_cast<unsigned int>(bytes.size()));
   TagLib::ByteVectorStream stream(data);
-  StreamBytes source(stream);
-  return check_taglib_input(container, source);
+  const Status status = check_taglib_input(container, stream);
+  EXPECT_EQ(stream.tell(), 0) << "TagLib's RIFF reader starts where the check left the stream";
+  return status;
 }
 
 // The fixture with the granule position of its last page set to `granule` (TagLib reads the
