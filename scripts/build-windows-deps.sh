@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the third-party libraries of the Windows DLL as static mingw-w64 libraries, from Debian's
-# own source packages (TagLib aside: every preset builds it, cmake/TagLib.cmake) (Debian's patches applied), into .cache/windows-deps/<key>/ and points
-# .cache/windows-deps/current at it. The key covers the exact Debian source versions, the cross
+# own source packages with Debian's patches applied, into .cache/windows-deps/<key>/ and points
+# .cache/windows-deps/current at it. TagLib is not among them: every preset builds its own
+# (cmake/TagLib.cmake). The key covers the exact Debian source versions, the cross
 # toolchain and this script, so a complete build is reused and an outdated one is never mixed in.
 #
 # Usage: scripts/build-windows-deps.sh [--refresh]
@@ -146,11 +147,13 @@ trap 'log "FAILED; the logs are in $work"' ERR
 declare -A version srcdir
 for s in "${sources[@]}"; do
   for v in ${wanted[$s]}; do
-    if (cd "$work/src" && apt-get source -q --only-source "$s=$v" >"$work/fetch-$s.log" 2>&1); then
+    fetch_log="$work/fetch-$s-$v.log"
+    if (cd "$work/src" && apt-get source -q --only-source "$s=$v" >"$fetch_log" 2>&1); then
       version[$s]="$v"
       break
     fi
-    log "WARNING: could not fetch $s $v, trying an older version (see $work/fetch-$s.log)"
+    # A mirror may list a security update whose .dsc or patches it does not serve.
+    log "WARNING: could not fetch $s $v ($(grep -m 1 '^E:' "$fetch_log" || echo "see $fetch_log")), trying an older version"
   done
   [ -n "${version[$s]:-}" ] || { echo "could not fetch any version of $s" >&2; exit 1; }
   upstream="${version[$s]#*:}"
