@@ -210,11 +210,11 @@ Status check_aiff(ByteSource& file) {
   const double frames = static_cast<double>(big_endian(std::string_view(common).substr(2, 4)));
   const long double rate = extended_float(std::string_view(common).substr(8, 10));
   if (rate < 1.0) return Status::success();
-  if (!fits_int(static_cast<double>(rate + 0.5))) {
-    return Status::failure("the stream claims a sample rate of " +
-                           std::to_string(static_cast<double>(rate)) + " Hz, beyond any rate");
+  // Compared as stored: an 80-bit rate can lie beyond the range of a double.
+  if (rate + 0.5L >= 2147483648.0L) {
+    return Status::failure("the stream claims a sample rate of 2^31 Hz or more, beyond any rate");
   }
-  if (frames == 0 || static_cast<int>(rate + 0.5) <= 0) return Status::success();
+  if (frames == 0) return Status::success();
   return check_length(frames, static_cast<double>(rate), stream);
 }
 
