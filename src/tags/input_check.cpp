@@ -290,6 +290,80 @@ Status check_mp4_item_types(ByteSource& file) {
   return damage ? Status::failure(*damage) : Status::success();
 }
 
+// TagLib takes an MP4's length in milliseconds, an int, from the media header of the first
+// audio track of the first moov (from the movie header where that gives none). The tracks are
+// looked at as TagLib looks at them: the first mdia of each, its first hdlr and mdhd, and no
+// further than a track without a handler.
+Status check_mp4_length(ByteSource& file) {
+  struct Track {
+    std::optional<std::uint64_t> media;
+    std::optional<Mp4Box> handler, media_header;
+  };
+  std::optional<std::uint64_t> moov;
+  std::optional<Mp4Box> movie_header;
+  std::vector<Track> tracks;
+  walk_mp4(file, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+    if (path.empty()) {
+      if (box.name == "moov" && !moov) moov = box.offset;
+      return;
+    }
+    if (path[0].offset != moov) return;
+    if (path.size() == 1) {
+      if (box.name == "mvhd" && !movie_header) movie_header = box;
+      if (box.name == "trak") tracks.emplace_back();
+      return;
+    }
+    if (tracks.empty() || path[1].name != "trak") return;
+    Track& track = tracks.back();
+    if (path.size() == 2 && box.name == "mdia" && !track.media) track.media = box.offset;
+    if (path.size() != 3 || path[2].offset != track.media) return;
+    if (box.name == "hdlr" && !track.handler) track.handler = box;
+    if (box.name == "mdhd" && !track.media_header) track.media_header = box;
+  });
+
+  const auto read_box = [&](const Mp4Box& box, std::size_t length) {
+    return file.read(box.offset, std::min<std::uint64_t>(box.length, length));
+  };
+  const Track* audio = nullptr;
+  for (const Track& track : tracks) {
+    if (!track.handler) break;
+    if (const std::string handler = read_box(*track.handler, 20);
+        handler.size() == 20 && handler.compare(16, 4, "soun") == 0) {
+      audio = &track;
+      break;
+    }
+  }
+  if (!audio || !audio->media_header) return Status::success();
+  const std::string media = read_box(*audio->media_header, 44);
+  const std::string_view header(media);
+  double unit = 0, length = 0;
+  if (header.size() > 8 && header[8] == 1) {
+    if (header.size() < 44) return Status::success();
+    unit = static_cast<double>(big_endian(header.substr(28, 4)));
+    length = static_cast<double>(static_cast<std::int64_t>(big_endian(header.substr(32, 8))));
+  } else {
+    if (header.size() < 32) return Status::success();
+    unit = static_cast<double>(big_endian(header.substr(20, 4)));
+    length = static_cast<double>(big_endian(header.substr(24, 4)));
+  }
+  if (length == 0 && movie_header) {
+    if (const std::string movie = read_box(*movie_header, 28); movie.size() >= 28) {
+      unit = static_cast<double>(big_endian(std::string_view(movie).substr(20, 4)));
+      length = static_cast<double>(big_endian(std::string_view(movie).substr(24, 4)));
+    }
+  }
+  if (unit > 0 && length > 0 && !fits_int(length * 1000.0 / unit + 0.5)) {
+    return Status::failure("the audio track claims " + std::to_string(length / unit) +
+                           " seconds, beyond what its length can hold");
+  }
+  return Status::success();
+}
+
+Status check_mp4(ByteSource& file) {
+  if (const Status types = check_mp4_item_types(file); !types.ok()) return types;
+  return check_mp4_length(file);
+}
+
 Status check_container(Container container, ByteSource& file) {
   switch (container) {
     case Container::ogg_vorbis:
@@ -299,7 +373,7 @@ Status check_container(Container container, ByteSource& file) {
     case Container::speex:
       return check_speex(file);
     case Container::mp4:
-      return check_mp4_item_types(file);
+      return check_mp4(file);
     case Container::ape:
       return check_ape(file);
     case Container::wav:

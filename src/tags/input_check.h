@@ -1,10 +1,10 @@
 // Files that would make TagLib 2.0.2 do something undefined while it reads them: compute an
 // audio property out of the range of its int fields (the length in milliseconds, the bitrate)
-// from sample rates and sample counts that a file sets as it likes (Ogg Vorbis, Opus, Speex, WAV,
-// AIFF and Monkey's Audio, where an APE stream shorter than about 18 ms counts as such), round an
-// AIFF sample rate past any int, or store a number from the file in an enum that cannot hold it
-// (the type of an MP4 data box). Such files are refused before TagLib reads them, by the reader
-// and the editor alike. Internal to src/tags.
+// from sample rates, sample counts and time scales that a file sets as it likes (Ogg Vorbis,
+// Opus, Speex, WAV, AIFF, MP4 and Monkey's Audio, where an APE stream shorter than about 18 ms
+// counts as such), round an AIFF sample rate past any int, or store a number from the file in an
+// enum that cannot hold it (the type of an MP4 data box). Such files are refused before TagLib
+// reads them, by the reader and the editor alike. Internal to src/tags.
 #pragma once
 
 #include <tiostream.h>

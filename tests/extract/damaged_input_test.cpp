@@ -128,6 +128,10 @@ constexpr KeptInput kKeptInputs[] = {
      "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
      "ends at 255 (undefined behaviour, reported by UBSan)",
      "which no MP4 type has"},
+    {"m4a-length-past-int.m4a",
+     "an audio track whose media header gives 3.6e10 ms: TagLib's int length in milliseconds "
+     "overflowed (undefined behaviour, reported by UBSan)",
+     "beyond what its length can hold"},
     {"aiff-rate-past-int.aiff",
      "an AIFF whose COMM chunk gives a sample rate of about 2^8000 Hz: TagLib rounded it into its "
      "int sample rate (undefined behaviour, reported by UBSan)",

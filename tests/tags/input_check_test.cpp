@@ -216,5 +216,58 @@ TEST(InputCheck, RefusesRiffLengthsBeyondTagLibsInt) {
   }
 }
 
+std::string big64(std::uint64_t value) { return big32(value >> 32) + big32(value); }
+
+// A movie whose movie header gives `movie_length` at 1000 units a second, holding `tracks`.
+std::string movie(const std::string& tracks, std::uint32_t movie_length = 0) {
+  const std::string header = box("mvhd", std::string(12, '\0') + big32(1000) + big32(movie_length));
+  return box("ftyp", "M4A \0\0\0\0") + box("moov", header + tracks);
+}
+
+std::string track(const std::string& handler, const std::string& media_header) {
+  return box("trak",
+             box("mdia", box("hdlr", std::string(8, '\0') + handler + std::string(12, '\0')) +
+                             media_header));
+}
+
+std::string media_header(std::uint32_t unit, std::uint32_t length) {
+  return box("mdhd", std::string(12, '\0') + big32(unit) + big32(length) + std::string(4, '\0'));
+}
+
+std::string media_header_64(std::uint32_t unit, std::uint64_t length) {
+  return box("mdhd", std::string("\x01\0\0\0", 4) + std::string(16, '\0') + big32(unit) +
+                         big64(length) + std::string(4, '\0'));
+}
+
+// TagLib's MP4 length in milliseconds is an int, taken from the first audio track.
+TEST(InputCheck, RefusesMp4LengthsBeyondTagLibsInt) {
+  const std::string endless = media_header(1, 0xffffffff);  // 136 years
+  struct Case {
+    const char* what;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the tagged fixture", quillmoor::testing::write_fixture_bytes("tagged.m4a"), false},
+      {"a day", movie(track("soun", media_header(44100, 44100u * 86400))), false},
+      {"136 years", movie(track("soun", endless)), true},
+      {"2^40 s in a 64-bit header", movie(track("soun", media_header_64(1, 1ull << 40))), true},
+      {"a negative 64-bit length", movie(track("soun", media_header_64(1, ~0ull))), false},
+      {"from the movie header", movie(track("soun", media_header(1000, 0)), 0xffffffff), true},
+      {"in a video track only", movie(track("vide", endless) + track("soun", media_header(1, 60))),
+       false},
+      {"behind a track without a handler",
+       movie(box("trak", box("mdia", media_header(1, 60))) + track("soun", endless)), false},
+  };
+  for (const Case& c : cases) {
+    const Status status = check(Container::mp4, c.file);
+    EXPECT_EQ(!status.ok(), c.refused) << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
+          << status.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmoor::tags
