@@ -15,6 +15,7 @@ namespace quillmoor {
 namespace {
 
 constexpr int kCreateAttempts = 100;
+constexpr int kRenameAttempts = 5;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -193,14 +194,20 @@ Status ReplacementFile::commit() {
   // Our own handle would keep the rename from happening, as it keeps others from deleting.
   CloseHandle(handle_->file);
   handle_->file = INVALID_HANDLE_VALUE;
-  if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    // Even a handle that shares deletion keeps a file from being replaced; ours are all closed.
+  // Even a handle that shares deletion keeps a file from being replaced; ours are all closed. A
+  // handle gone by the time we look belonged to a passing reader (another save, an indexer), so
+  // the rename is tried again a little later.
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      handle_->committed = true;
+      return Status::success();
+    }
     const Status failed = last_error();
-    return held_open(target, 0) ? Status::failure(kHeldOpen) : failed;
+    if (held_open(target, 0)) return Status::failure(kHeldOpen);
+    if (attempt == kRenameAttempts) return failed;
+    Sleep(20 * attempt);
   }
-  handle_->committed = true;
-  return Status::success();
 }
 
 Status overwrite_in_place(std::string_view path, std::uint64_t expected_size,
