@@ -88,17 +88,18 @@ TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
   }
 }
 
-std::string box(const std::string& name, const std::string& body) {
-  const std::uint32_t length = static_cast<std::uint32_t>(8 + body.size());
+std::string big32(std::uint32_t value) {
   std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(length >> shift);
-  return bytes + name + body;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+  return bytes;
+}
+
+std::string box(const std::string& name, const std::string& body) {
+  return big32(static_cast<std::uint32_t>(8 + body.size())) + name + body;
 }
 
 std::string typed(const std::string& name, std::uint32_t type, const std::string& body) {
-  std::string header;
-  for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(type >> shift);
-  return box(name, header + body);
+  return box(name, big32(type) + body);
 }
 
 // A bare MP4 whose ilst holds one item made of `children`.
@@ -138,12 +139,6 @@ TEST(InputCheck, RefusesMp4ItemTypesBeyondTagLibsEnum) {
       EXPECT_NE(status.error().find("which no MP4 type has"), std::string::npos) << status.error();
     }
   }
-}
-
-std::string big32(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
-  return bytes;
 }
 
 std::string little(std::uint32_t value, int width) {
