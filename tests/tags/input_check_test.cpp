@@ -4,6 +4,8 @@
 #include <tbytevectorstream.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -18,6 +20,23 @@ Status check(Container container, const std::string& bytes) {
   return status;
 }
 
+struct Case {
+  const char* what;
+  std::string file;
+  bool refused;
+};
+
+// Checks each case as `container`; a refusal must say `why`.
+void expect_refusals(Container container, const std::vector<Case>& cases, std::string_view why) {
+  for (const Case& c : cases) {
+    const Status status = check(container, c.file);
+    EXPECT_EQ(!status.ok(), c.refused) << c.what;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().find(why), std::string::npos) << status.error();
+    }
+  }
+}
+
 // The fixture with the granule position of its last page set to `granule` (TagLib reads the
 // length from there and checks no page checksum).
 std::string with_last_granule(const std::string& name, std::uint64_t granule) {
@@ -29,13 +48,13 @@ std::string with_last_granule(const std::string& name, std::uint64_t granule) {
 
 // Lengths past 24.8 days (in milliseconds, TagLib's int) are refused; real ones are not.
 TEST(InputCheck, RefusesOggLengthsBeyondTagLibsInt) {
-  struct Case {
+  struct Stream {
     const char* fixture;
     Container container;
   };
-  for (const Case& c :
-       {Case{"tagged.ogg", Container::ogg_vorbis}, Case{"tagged.opus", Container::opus},
-        Case{"voice.spx", Container::speex}}) {
+  for (const Stream& c :
+       {Stream{"tagged.ogg", Container::ogg_vorbis}, Stream{"tagged.opus", Container::opus},
+        Stream{"voice.spx", Container::speex}}) {
     EXPECT_TRUE(check(c.container, quillmoor::testing::write_fixture_bytes(c.fixture)).ok())
         << c.fixture;
     EXPECT_TRUE(check(c.container, with_last_granule(c.fixture, 48000ull * 3600 * 24)).ok())
@@ -65,27 +84,16 @@ TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
   put_le32(instant, 52 + 12, 1);
   put_le32(instant, 52 + 8, 1);
   const std::string id3 = std::string("ID3\x04\0\0\0\0\0\0", 10);
-  struct Case {
-    const char* what;
-    std::string file;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"the fixture", ape, false},
-      {"44 Hz", slow, false},
-      {"endless", endless, true},
-      {"instant", instant, true},
-      {"endless after an ID3v2 tag", id3 + endless, true},
-      {"endless after other bytes", "junk" + endless, true},
-  };
-  for (const Case& c : cases) {
-    const Status status = check(Container::ape, c.file);
-    EXPECT_EQ(!status.ok(), c.refused) << c.what;
-    if (!status.ok()) {
-      EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
-          << status.error();
-    }
-  }
+  expect_refusals(Container::ape,
+                  {
+                      {"the fixture", ape, false},
+                      {"44 Hz", slow, false},
+                      {"endless", endless, true},
+                      {"instant", instant, true},
+                      {"endless after an ID3v2 tag", id3 + endless, true},
+                      {"endless after other bytes", "junk" + endless, true},
+                  },
+                  "beyond what its length can hold");
 }
 
 std::string big32(std::uint32_t value) {
@@ -113,32 +121,24 @@ TEST(InputCheck, RefusesMp4ItemTypesBeyondTagLibsEnum) {
   const std::string value = std::string(4, '\0') + "Title";
   // A data box whose type TagLib reads from the three bytes left in the item.
   const std::string cut_data = std::string("\0\0\0\x10", 4) + "data" + std::string("\0\x01\0", 3);
-  struct Case {
-    const char* what;
-    std::string file;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"text", mp4_item("\xa9nam", typed("data", 1, value)), false},
-      {"undefined", mp4_item("\xa9nam", typed("data", 255, value)), false},
-      {"data type 256", mp4_item("\xa9nam", typed("data", 256, value)), true},
-      {"negative data type", mp4_item("\xa9nam", typed("data", 0xffffffff, value)), true},
-      {"mean type 256",
-       mp4_item("----", typed("mean", 256, "com.apple.iTunes") + typed("name", 0, "keep") +
-                            typed("data", 1, value)),
-       true},
-      {"type cut short", mp4_item("\xa9nam", typed("data", 1, value) + cut_data), true},
-      // TagLib stops reading the item at a box shorter than its header.
-      {"after a short box",
-       mp4_item("\xa9nam", std::string("\0\0\0\x08free", 8) + typed("data", 256, value)), false},
-  };
-  for (const Case& c : cases) {
-    const Status status = check(Container::mp4, c.file);
-    EXPECT_EQ(!status.ok(), c.refused) << c.what;
-    if (!status.ok()) {
-      EXPECT_NE(status.error().find("which no MP4 type has"), std::string::npos) << status.error();
-    }
-  }
+  expect_refusals(
+      Container::mp4,
+      {
+          {"text", mp4_item("\xa9nam", typed("data", 1, value)), false},
+          {"undefined", mp4_item("\xa9nam", typed("data", 255, value)), false},
+          {"data type 256", mp4_item("\xa9nam", typed("data", 256, value)), true},
+          {"negative data type", mp4_item("\xa9nam", typed("data", 0xffffffff, value)), true},
+          {"mean type 256",
+           mp4_item("----", typed("mean", 256, "com.apple.iTunes") + typed("name", 0, "keep") +
+                                typed("data", 1, value)),
+           true},
+          {"type cut short", mp4_item("\xa9nam", typed("data", 1, value) + cut_data), true},
+          // TagLib stops reading the item at a box shorter than its header.
+          {"after a short box",
+           mp4_item("\xa9nam", std::string("\0\0\0\x08free", 8) + typed("data", 256, value)),
+           false},
+      },
+      "which no MP4 type has");
 }
 
 std::string little(std::uint32_t value, int width) {
@@ -177,38 +177,24 @@ std::string wav(int format, std::uint32_t rate, std::uint32_t byte_rate, std::ui
 
 // TagLib rounds an AIFF's rate to an int and keeps lengths and bitrates in ints.
 TEST(InputCheck, RefusesRiffLengthsBeyondTagLibsInt) {
-  struct Case {
-    const char* what;
-    Container container;
-    std::string file;
-    const char* refusal;  // empty when the file is read
-  };
   constexpr std::uint32_t kMinute = 44100 * 60;
-  const Case cases[] = {
-      {"an AIFF minute", Container::aiff, aiff(kMinute, 44100, 4096), ""},
-      {"the tagged fixture", Container::aiff,
-       quillmoor::testing::write_fixture_bytes("tagged.aiff"), ""},
-      {"a rate of 2^40 Hz", Container::aiff, aiff(kMinute, 1ull << 40, 4096), "beyond any rate"},
-      {"2^32 frames at 1 Hz", Container::aiff, aiff(0xffffffff, 1, 4096),
-       "beyond what its length can hold"},
-      {"one frame at 2^30 Hz", Container::aiff, aiff(1, 1u << 30, 4096),
-       "beyond what its length can hold"},
-      {"a WAV minute", Container::wav, wav(1, 44100, 176400, 0, 4096), ""},
-      {"the tagged fixture", Container::wav, quillmoor::testing::write_fixture_bytes("tagged.wav"),
-       ""},
-      {"2^32 ADPCM frames at 1 Hz", Container::wav, wav(2, 1, 4, 0xffffffff, 4096),
-       "beyond what its length can hold"},
-      {"3 MB at 1 byte a second", Container::wav, wav(1, 0, 1, 0, 3000000),
-       "beyond what its length can hold"},
-  };
-  for (const Case& c : cases) {
-    const Status status = check(c.container, c.file);
-    EXPECT_EQ(status.ok(), *c.refusal == '\0') << c.what;
-    if (!status.ok()) {
-      EXPECT_NE(status.error().find(c.refusal), std::string::npos)
-          << c.what << ": " << status.error();
-    }
-  }
+  constexpr char kLength[] = "beyond what its length can hold";
+  expect_refusals(
+      Container::aiff,
+      {{"a minute", aiff(kMinute, 44100, 4096), false},
+       {"the tagged fixture", quillmoor::testing::write_fixture_bytes("tagged.aiff"), false},
+       {"2^32 frames at 1 Hz", aiff(0xffffffff, 1, 4096), true},
+       {"one frame at 2^30 Hz", aiff(1, 1u << 30, 4096), true}},
+      kLength);
+  expect_refusals(Container::aiff, {{"a rate of 2^40 Hz", aiff(kMinute, 1ull << 40, 4096), true}},
+                  "beyond any rate");
+  expect_refusals(
+      Container::wav,
+      {{"a minute", wav(1, 44100, 176400, 0, 4096), false},
+       {"the tagged fixture", quillmoor::testing::write_fixture_bytes("tagged.wav"), false},
+       {"2^32 ADPCM frames at 1 Hz", wav(2, 1, 4, 0xffffffff, 4096), true},
+       {"3 MB at 1 byte a second", wav(1, 0, 1, 0, 3000000), true}},
+      kLength);
 }
 
 std::string big64(std::uint64_t value) { return big32(value >> 32) + big32(value); }
@@ -237,31 +223,21 @@ std::string media_header_64(std::uint32_t unit, std::uint64_t length) {
 // TagLib's MP4 length in milliseconds is an int, taken from the first audio track.
 TEST(InputCheck, RefusesMp4LengthsBeyondTagLibsInt) {
   const std::string endless = media_header(1, 0xffffffff);  // 136 years
-  struct Case {
-    const char* what;
-    std::string file;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"the tagged fixture", quillmoor::testing::write_fixture_bytes("tagged.m4a"), false},
-      {"a day", movie(track("soun", media_header(44100, 44100u * 86400))), false},
-      {"136 years", movie(track("soun", endless)), true},
-      {"2^40 s in a 64-bit header", movie(track("soun", media_header_64(1, 1ull << 40))), true},
-      {"a negative 64-bit length", movie(track("soun", media_header_64(1, ~0ull))), false},
-      {"from the movie header", movie(track("soun", media_header(1000, 0)), 0xffffffff), true},
-      {"in a video track only", movie(track("vide", endless) + track("soun", media_header(1, 60))),
-       false},
-      {"behind a track without a handler",
-       movie(box("trak", box("mdia", media_header(1, 60))) + track("soun", endless)), false},
-  };
-  for (const Case& c : cases) {
-    const Status status = check(Container::mp4, c.file);
-    EXPECT_EQ(!status.ok(), c.refused) << c.what;
-    if (!status.ok()) {
-      EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
-          << status.error();
-    }
-  }
+  expect_refusals(
+      Container::mp4,
+      {
+          {"the tagged fixture", quillmoor::testing::write_fixture_bytes("tagged.m4a"), false},
+          {"a day", movie(track("soun", media_header(44100, 44100u * 86400))), false},
+          {"136 years", movie(track("soun", endless)), true},
+          {"2^40 s in a 64-bit header", movie(track("soun", media_header_64(1, 1ull << 40))), true},
+          {"a negative 64-bit length", movie(track("soun", media_header_64(1, ~0ull))), false},
+          {"from the movie header", movie(track("soun", media_header(1000, 0)), 0xffffffff), true},
+          {"in a video track only",
+           movie(track("vide", endless) + track("soun", media_header(1, 60))), false},
+          {"behind a track without a handler",
+           movie(box("trak", box("mdia", media_header(1, 60))) + track("soun", endless)), false},
+      },
+      "beyond what its length can hold");
 }
 
 }  // namespace
