@@ -11,6 +11,7 @@
 #include "tags/byte_source.h"
 #include "tags/mp4_walk.h"
 #include "tags/ogg_pages.h"
+#include "tags/riff_chunks.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -131,45 +132,6 @@ Status check_ape(ByteSource& file) {
     }
   }
   return Status::success();
-}
-
-struct RiffChunk {
-  std::string name;
-  std::uint64_t offset;  // of the chunk's data
-  std::uint32_t size;
-  std::uint32_t padding;
-};
-
-bool is_chunk_name(std::string_view name) {
-  return name.size() == 4 &&
-         std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c > 127; });
-}
-
-// The chunks of a WAV (little-endian sizes) or AIFF (big-endian) as TagLib's RIFF::File lists
-// them: the walk stops at a bad name or at a chunk longer than the file, and an odd chunk's
-// padding byte counts when it is zero or a chunk name follows it.
-std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes) {
-  const std::uint64_t length = file.size();
-  std::vector<RiffChunk> chunks;
-  for (std::uint64_t offset = 12; offset + 8 <= length;) {
-    const std::string header = file.read(offset, 8);
-    const std::string_view size_bytes = std::string_view(header).substr(4);
-    const auto size = static_cast<std::uint32_t>(big_endian_sizes ? big_endian(size_bytes)
-                                                                  : little_endian(size_bytes));
-    if (!is_chunk_name(header.substr(0, 4)) || offset + 8 + size > length) break;
-    RiffChunk chunk{header.substr(0, 4), offset + 8, size, 0};
-    offset = chunk.offset + size;
-    if (offset & 1) {
-      const std::string after = file.read(offset, 5);
-      if (!after.empty() &&
-          (after[0] == '\0' || is_chunk_name(std::string_view(after).substr(1)))) {
-        chunk.padding = 1;
-        ++offset;
-      }
-    }
-    chunks.push_back(std::move(chunk));
-  }
-  return chunks;
 }
 
 // The data of the first chunk named `name`, up to `length` bytes.

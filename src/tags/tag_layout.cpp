@@ -6,6 +6,7 @@
 
 #include "tags/mp4_walk.h"
 #include "tags/ogg_pages.h"
+#include "tags/riff_chunks.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -97,41 +98,21 @@ std::vector<ByteRange> flac_layout(ByteSource& file) {
 
 // --- RIFF (WAV) and AIFF ------------------------------------------------------------------------
 
-bool is_chunk_name(std::string_view name) {
-  return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) {
-           return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127;
-         });
-}
-
 // The size in the file header, and each ID3 chunk together with the padding byte before it
 // (TagLib drops the chunk and appends a new one, adjusting the padding of the chunk it follows).
 // The end of the last chunk counts too, where a new chunk goes.
 std::vector<ByteRange> riff_layout(ByteSource& file) {
   const std::string header = file.read(0, 12);
   if (header.size() != 12) return {};
-  const bool big = header.compare(0, 4, "RIFF") != 0;
   std::vector<ByteRange> ranges = {{4, 4}};
-  std::uint64_t offset = 12, previous_data_end = 12;
-  while (offset + 8 <= file.size()) {
-    const std::string chunk = file.read(offset, 8);
-    const std::string_view name = std::string_view(chunk).substr(0, 4);
-    const std::uint64_t size = big ? big_endian(std::string_view(chunk).substr(4))
-                                   : little_endian(std::string_view(chunk).substr(4));
-    if (!is_chunk_name(name) || offset + 8 + size > file.size()) break;
-    const std::uint64_t data_end = offset + 8 + size;
-    std::uint64_t end = data_end;
-    if (end & 1) {
-      const std::string after = file.read(end, 5);
-      if (after.size() >= 1 &&
-          (after[0] == '\0' || is_chunk_name(std::string_view(after).substr(1))))
-        ++end;
-    }
-    if (name == "ID3 " || name == "id3 ")
+  std::uint64_t previous_data_end = 12, end = 12;
+  for (const RiffChunk& chunk : riff_chunks(file, header.compare(0, 4, "RIFF") != 0)) {
+    end = chunk.end();
+    if (chunk.name == "ID3 " || chunk.name == "id3 ")
       ranges.push_back({previous_data_end, end - previous_data_end});
-    previous_data_end = data_end;
-    offset = end;
+    previous_data_end = chunk.data_end();
   }
-  ranges.push_back({previous_data_end, offset - previous_data_end});
+  ranges.push_back({previous_data_end, end - previous_data_end});
   return ranges;
 }
 
