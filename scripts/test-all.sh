@@ -19,7 +19,11 @@ for preset in linux linux-asan windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   step "test: $preset"
-  ctest --preset "$preset" -j "$jobs"
+  retry=()
+  # Under Wine a child process now and then fails to start or to report while many others run
+  # (about one run in four here, a different test each time); a test that fails twice fails.
+  [ "$preset" != windows ] || retry=(--repeat until-pass:2)
+  ctest --preset "$preset" -j "$jobs" --output-on-failure "${retry[@]}"
 done
 
 step "test: linux-tsan (threaded tests, and scan's thread pool end to end)"
