@@ -21,7 +21,7 @@ for preset in linux linux-asan windows; do
   step "test: $preset"
   retry=()
   # Under Wine a child process now and then fails to start or to report while many others run
-  # (about one run in four here, a different test each time); a test that fails twice fails.
+  # (a different test each time); a test that fails twice fails.
   [ "$preset" != windows ] || retry=(--repeat until-pass:2)
   ctest --preset "$preset" -j "$jobs" --output-on-failure "${retry[@]}"
 done
