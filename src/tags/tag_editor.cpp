@@ -18,14 +18,14 @@
 
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
-#include "tags/edit_stream.h"
-#include "tags/id3v2_frames.h"
-#include "tags/input_check.h"
-#include "tags/mp4_atom_check.h"
-#include "tags/mp4_item_factory.h"
-#include "tags/mp4_metadata_mask.h"
-#include "tags/save_check.h"
-#include "tags/tag_writers.h"
+#include "tags/mp4/mp4_atom_check.h"
+#include "tags/mp4/mp4_item_factory.h"
+#include "tags/mp4/mp4_metadata_mask.h"
+#include "tags/mpeg/id3v2_frames.h"
+#include "tags/save/input_check.h"
+#include "tags/save/save_check.h"
+#include "tags/stream/edit_stream.h"
+#include "tags/toolkit/tag_writers.h"
 
 namespace quillmoor {
 namespace {

@@ -1,7 +1,8 @@
 // Editing one tag of an audio file and saving it without risking the file. An EditableFile
-// reads the file through a piece table (tags/edit_stream.h), so nothing reaches the disk before
-// save(), and save() writes only the tag types that were edited, replacing the file atomically
-// when the audio has to move. Not thread-safe: one request owns an EditableFile and its tags.
+// reads the file through a piece table (tags/stream/edit_stream.h), so nothing reaches the disk
+// before save(), and save() writes only the tag types that were edited, replacing the file
+// atomically when the audio has to move. Not thread-safe: one request owns an EditableFile and its
+// tags.
 #pragma once
 
 #include <cstdint>

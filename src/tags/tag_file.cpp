@@ -15,14 +15,14 @@
 #include <optional>
 
 #include "platform/path_rules.h"
-#include "tags/adts_file.h"
-#include "tags/id3v2_frames.h"
-#include "tags/input_check.h"
-#include "tags/mp4_item_factory.h"
-#include "tags/mpeg_frames.h"
-#include "tags/read_stream.h"
-#include "tags/sample_duration.h"
-#include "tags/taglib_adapters.h"
+#include "tags/mp4/mp4_item_factory.h"
+#include "tags/mpeg/adts_file.h"
+#include "tags/mpeg/id3v2_frames.h"
+#include "tags/mpeg/mpeg_frames.h"
+#include "tags/save/input_check.h"
+#include "tags/stream/read_stream.h"
+#include "tags/toolkit/sample_duration.h"
+#include "tags/toolkit/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {

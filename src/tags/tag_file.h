@@ -18,8 +18,8 @@ class TagFile {
   // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
   // when the extension is outside the container table, the file cannot be opened, its content
   // does not parse as that container, or it holds values the tag library cannot read safely
-  // (tags/input_check.h). The file is read in a few large positioned reads (see
-  // tags/read_ahead.h), never seeked.
+  // (tags/save/input_check.h). The file is read in a few large positioned reads (see
+  // tags/stream/read_ahead.h), never seeked.
   static std::unique_ptr<TagFile> open(std::string_view path);
 
   // The same over the bytes of `file`, which stands for `path` (benchmarks count or slow reads).

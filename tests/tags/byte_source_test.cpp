@@ -1,4 +1,4 @@
-#include "tags/byte_source.h"
+#include "tags/stream/byte_source.h"
 
 #include <gtest/gtest.h>
 #include <tbytevectorstream.h>

@@ -1,4 +1,4 @@
-#include "tags/edit_stream.h"
+#include "tags/stream/edit_stream.h"
 
 #include <gtest/gtest.h>
 #include <tfilestream.h>

@@ -1,4 +1,4 @@
-#include "tags/input_check.h"
+#include "tags/save/input_check.h"
 
 #include <gtest/gtest.h>
 #include <tbytevectorstream.h>

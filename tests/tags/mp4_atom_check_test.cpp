@@ -1,4 +1,4 @@
-#include "tags/mp4_atom_check.h"
+#include "tags/mp4/mp4_atom_check.h"
 
 #include <gtest/gtest.h>
 #include <tbytevectorstream.h>

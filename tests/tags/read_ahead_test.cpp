@@ -1,4 +1,4 @@
-#include "tags/read_ahead.h"
+#include "tags/stream/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tags/read_stream.h"
+#include "tags/stream/read_stream.h"
 
 namespace quillmoor::tags {
 namespace {

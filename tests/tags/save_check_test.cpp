@@ -1,4 +1,4 @@
-#include "tags/save_check.h"
+#include "tags/save/save_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixtures.h"
-#include "tags/edit_stream.h"
+#include "tags/stream/edit_stream.h"
 #include "tags/tag_editor.h"
 #include "test_support.h"
 

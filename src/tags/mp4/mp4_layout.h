@@ -1,0 +1,20 @@
+// Where a tag save may change an MP4 file, found by walking the boxes the way TagLib parses them:
+// the first moov's header, its udta (which holds meta and ilst), free and skip boxes beside it,
+// the entries of its chunk offset tables, and the track fragment headers. Internal to src/tags.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tags/stream/byte_source.h"
+#include "tags/toolkit/byte_range.h"
+
+namespace quillmoor::tags {
+
+std::vector<ByteRange> mp4_layout(ByteSource& file);
+
+// The entries of each stco and co64 table in the first moov box, tables in file order: the
+// offsets of the audio chunks, which a save that moves the audio must follow.
+std::vector<std::vector<std::uint64_t>> mp4_chunk_offsets(ByteSource& file);
+
+}  // namespace quillmoor::tags

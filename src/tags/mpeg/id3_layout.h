@@ -1,0 +1,21 @@
+// Where ID3 tags lie in a file, as TagLib finds them: an ID3v2 tag at the start and an ID3v1 tag
+// in the last 128 bytes. MPEG and ADTS files hold nothing else a tag save rewrites; FLAC and APE
+// files may carry them around their own tags. Internal to src/tags.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tags/stream/byte_source.h"
+#include "tags/toolkit/byte_range.h"
+
+namespace quillmoor::tags {
+
+std::optional<ByteRange> id3v2_at_start(ByteSource& file);
+std::optional<std::uint64_t> id3v1_offset(ByteSource& file);
+
+// The ID3v2 tag at the start, or where a new one goes.
+std::vector<ByteRange> mpeg_layout(ByteSource& file);
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,48 @@
+#include "tags/ogg/ogg_input_check.h"
+
+#include <cstdint>
+#include <string>
+
+#include "tags/ogg/ogg_pages.h"
+#include "tags/toolkit/int_properties.h"
+
+namespace quillmoor::tags {
+namespace {
+
+// An Ogg stream's length from the granule positions of its first and last pages, less `skip`.
+Status check_granule_span(ByteSource& file, double rate, std::int64_t skip) {
+  const auto first_offset = find(file, "OggS", 0);
+  const auto last_offset = rfind(file, "OggS");
+  if (!first_offset || !last_offset) return Status::success();
+  const auto first = ogg_page(file, *first_offset);
+  const auto last = ogg_page(file, *last_offset);
+  if (!first || !last || first->granule_position < 0 || last->granule_position < 0 || rate <= 0) {
+    return Status::success();
+  }
+  const std::int64_t frames = last->granule_position - first->granule_position - skip;
+  if (frames <= 0) return Status::success();
+  return check_length(static_cast<double>(frames), rate, static_cast<double>(file.size()));
+}
+
+}  // namespace
+
+Status check_vorbis_input(ByteSource& file) {
+  const std::string header = ogg_packet_start(file, 0, 28);
+  if (header.size() < 28 || header.compare(0, 7, "\x01vorbis") != 0) return Status::success();
+  return check_granule_span(file, static_cast<double>(little_endian(header.substr(12, 4))), 0);
+}
+
+Status check_opus_input(ByteSource& file) {
+  const std::string header = ogg_packet_start(file, 0, 12);
+  if (header.size() < 12 || header.compare(0, 8, "OpusHead") != 0) return Status::success();
+  const auto pre_skip = static_cast<std::int64_t>(little_endian(header.substr(10, 2)));
+  return check_granule_span(file, 48000.0, pre_skip);
+}
+
+Status check_speex_input(ByteSource& file) {
+  const std::string header = ogg_packet_start(file, 0, 64);
+  if (header.size() < 64) return Status::success();
+  return check_granule_span(file, static_cast<double>(little_endian(header.substr(36, 4))), 0);
+}
+
+}  // namespace quillmoor::tags

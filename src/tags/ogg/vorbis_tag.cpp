@@ -1,0 +1,67 @@
+#include "tags/toolkit/native_keys.h"
+#include "tags/toolkit/taglib_adapters.h"
+
+namespace quillmoor {
+namespace {
+
+Picture to_picture(const TagLib::FLAC::Picture& source) {
+  Picture picture;
+  picture.picture_type = static_cast<std::uint32_t>(source.type());
+  picture.mime_text = utf8_text(source.mimeType());
+  picture.mime_kind = mime_kind_from_text(picture.mime_text);
+  picture.description = utf8_text(source.description());
+  picture.data = byte_text(source.data());
+  return picture;
+}
+
+class VorbisTag final : public Tag {
+ public:
+  VorbisTag(TagLib::Ogg::XiphComment& comment, TagLib::List<TagLib::FLAC::Picture*> block_pictures,
+            std::set<std::string> empty_fields)
+      : comment_(comment),
+        block_pictures_(std::move(block_pictures)),
+        empty_fields_(std::move(empty_fields)) {}
+
+  TagType type() const override { return TagType::vorbis_comments; }
+
+  std::optional<std::string> first_text(ItemKey key) const override {
+    return first_field_text(native_item_names(key).vorbis_field);
+  }
+
+  std::optional<std::string> description_text() const override {
+    return first_field_text(kVorbisDescriptionField);
+  }
+
+  std::vector<Picture> pictures() const override {
+    std::vector<Picture> pictures;
+    for (const TagLib::FLAC::Picture* picture : block_pictures_)
+      pictures.push_back(to_picture(*picture));
+    for (const TagLib::FLAC::Picture* picture : comment_.pictureList()) {
+      pictures.push_back(to_picture(*picture));
+    }
+    return pictures;
+  }
+
+ private:
+  std::optional<std::string> first_field_text(const char* name) const {
+    if (empty_fields_.count(name)) return std::string();
+    const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
+    const auto found = fields.find(name);
+    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
+    return utf8_text(found->second.front());
+  }
+
+  TagLib::Ogg::XiphComment& comment_;
+  TagLib::List<TagLib::FLAC::Picture*> block_pictures_;
+  std::set<std::string> empty_fields_;
+};
+
+}  // namespace
+
+std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
+                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures,
+                                     std::set<std::string> empty_fields) {
+  return std::make_unique<VorbisTag>(comment, std::move(block_pictures), std::move(empty_fields));
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,39 @@
+#include "tags/riff/riff_chunks.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace quillmoor::tags {
+namespace {
+
+bool is_chunk_name(std::string_view name) {
+  return name.size() == 4 &&
+         std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c > 127; });
+}
+
+}  // namespace
+
+std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes) {
+  const std::uint64_t length = file.size();
+  std::vector<RiffChunk> chunks;
+  for (std::uint64_t offset = 12; offset + 8 <= length;) {
+    const std::string header = file.read(offset, 8);
+    const std::string_view size_bytes = std::string_view(header).substr(4);
+    const auto size = static_cast<std::uint32_t>(big_endian_sizes ? big_endian(size_bytes)
+                                                                  : little_endian(size_bytes));
+    if (!is_chunk_name(header.substr(0, 4)) || offset + 8 + size > length) break;
+    RiffChunk chunk{header.substr(0, 4), offset + 8, size, 0};
+    if (chunk.data_end() & 1) {
+      const std::string after = file.read(chunk.data_end(), 5);
+      if (!after.empty() &&
+          (after[0] == '\0' || is_chunk_name(std::string_view(after).substr(1)))) {
+        chunk.padding = 1;
+      }
+    }
+    offset = chunk.end();
+    chunks.push_back(std::move(chunk));
+  }
+  return chunks;
+}
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,27 @@
+// The chunks of a WAV (RIFF, little-endian sizes) or AIFF (FORM, big-endian sizes) file listed
+// the way TagLib's RIFF reader lists them: from byte 12 on, up to a chunk with a bad name or one
+// longer than the file; an odd chunk's padding byte counts when it is zero or a chunk name
+// follows it. Internal to src/tags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tags/stream/byte_source.h"
+
+namespace quillmoor::tags {
+
+struct RiffChunk {
+  std::string name;
+  std::uint64_t offset = 0;  // of the chunk's data
+  std::uint32_t size = 0;    // of its data, as its header gives it
+  std::uint32_t padding = 0;
+
+  std::uint64_t data_end() const { return offset + size; }
+  std::uint64_t end() const { return data_end() + padding; }
+};
+
+std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes);
+
+}  // namespace quillmoor::tags

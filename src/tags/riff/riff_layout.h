@@ -1,0 +1,15 @@
+// Where a tag save may change a WAV or AIFF file: the size in the file header, each ID3 chunk
+// with the padding byte before it, and the end of the last chunk, where a new chunk goes.
+// Internal to src/tags.
+#pragma once
+
+#include <vector>
+
+#include "tags/stream/byte_source.h"
+#include "tags/toolkit/byte_range.h"
+
+namespace quillmoor::tags {
+
+std::vector<ByteRange> riff_layout(ByteSource& file);
+
+}  // namespace quillmoor::tags

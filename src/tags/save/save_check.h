@@ -1,0 +1,19 @@
+// The proof an edit must pass before a save touches the file: every byte of the original outside
+// the ranges a tag save may rewrite (tags/save/tag_layout.h) is in the edited content, in the same
+// order and nowhere else, outside the new version's ranges, so the size changed only by what
+// those ranges did; and in MP4 every chunk offset still points at the audio it pointed at.
+// Reads only the rewritten bytes: the piece table knows where each kept byte came from.
+// Internal to src/tags.
+#pragma once
+
+#include "base/outcome.h"
+#include "tags/stream/edit_stream.h"
+#include "tags/tag_model.h"
+
+namespace quillmoor::tags {
+
+// Fails, naming the first byte that breaks the rule, when the edit changed, moved, dropped or
+// added anything outside the tags.
+Status check_only_tags_changed(Container container, PieceTable& table);
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,66 @@
+#include "tags/save/tag_layout.h"
+
+#include <algorithm>
+
+#include "tags/ape/ape_layout.h"
+#include "tags/flac/flac_layout.h"
+#include "tags/mp4/mp4_layout.h"
+#include "tags/mpeg/id3_layout.h"
+#include "tags/ogg/ogg_layout.h"
+#include "tags/riff/riff_layout.h"
+
+namespace quillmoor::tags {
+namespace {
+
+// Sorted, with overlapping and touching ranges joined.
+std::vector<ByteRange> normalized(std::vector<ByteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+  std::vector<ByteRange> joined;
+  for (const ByteRange& range : ranges) {
+    if (!joined.empty() && range.offset <= joined.back().end()) {
+      joined.back().length = std::max(joined.back().end(), range.end()) - joined.back().offset;
+    } else if (range.length > 0) {
+      joined.push_back(range);
+    }
+  }
+  return joined;
+}
+
+using Layout = std::vector<ByteRange> (*)(ByteSource& file);
+
+// The layout of one version of the file; none for Ogg, where the two versions decide together.
+Layout layout_for(Container container) {
+  switch (container) {
+    case Container::mpeg:
+    case Container::aac:
+      return mpeg_layout;
+    case Container::wav:
+    case Container::aiff:
+      return riff_layout;
+    case Container::mp4:
+      return mp4_layout;
+    case Container::flac:
+      return flac_layout;
+    case Container::ape:
+    case Container::musepack:
+    case Container::wavpack:
+      return ape_layout;
+    case Container::ogg_vorbis:
+    case Container::opus:
+    case Container::speex:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+RewritableRanges rewritable_ranges(Container container, ByteSource& before, ByteSource& after) {
+  const Layout layout = layout_for(container);
+  RewritableRanges ranges =
+      layout ? RewritableRanges{layout(before), layout(after)} : ogg_layout(before, after);
+  return {normalized(std::move(ranges.before)), normalized(std::move(ranges.after))};
+}
+
+}  // namespace quillmoor::tags

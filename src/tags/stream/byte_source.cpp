@@ -1,0 +1,68 @@
+#include "tags/stream/byte_source.h"
+
+#include <algorithm>
+
+namespace quillmoor::tags {
+namespace {
+
+constexpr std::size_t kSearchBlock = 64 * 1024;
+constexpr std::uint64_t kTagLibBufferSize = 1024;  // TagLib::File::bufferSize()
+
+}  // namespace
+
+std::uint64_t StreamBytes::size() {
+  const TagLib::offset_t length = stream_.length();
+  return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+}
+
+std::string StreamBytes::read(std::uint64_t offset, std::size_t length) {
+  if (offset >= size()) return {};
+  stream_.seek(static_cast<TagLib::offset_t>(offset));
+  const TagLib::ByteVector data =
+      stream_.readBlock(std::min<std::uint64_t>(length, size() - offset));
+  return std::string(data.data(), data.size());
+}
+
+std::uint64_t big_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (const char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
+  return value;
+}
+
+std::uint64_t little_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (auto c = bytes.rbegin(); c != bytes.rend(); ++c)
+    value = value << 8 | static_cast<unsigned char>(*c);
+  return value;
+}
+
+std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from) {
+  for (std::uint64_t at = from; at < file.size(); at += kSearchBlock) {
+    const std::string block = file.read(at, kSearchBlock + pattern.size() - 1);
+    const auto found = block.find(pattern);
+    if (found != std::string::npos) return at + found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
+  // TagLib reads back from the end in windows of its buffer size that do not overlap, the first
+  // one reaching the pattern's length past the end, and so misses a pattern that straddles two.
+  std::uint64_t window = kTagLibBufferSize;
+  std::uint64_t start = file.size() + pattern.size();
+  while (start > 0) {
+    if (start > window) {
+      start -= window;
+    } else {
+      window = start;
+      start = 0;
+    }
+    const std::string block = file.read(start, static_cast<std::size_t>(window));
+    if (block.empty()) break;
+    const auto found = block.rfind(pattern);
+    if (found != std::string::npos) return start + found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,43 @@
+// One version of a file as our own structure walks read it (tags/save/tag_layout.h,
+// tags/save/input_check.h), with the few readers they share. Internal to src/tags; an object is
+// used by one thread at a time.
+#pragma once
+
+#include <tiostream.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmoor::tags {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t size() = 0;
+  // Up to `length` bytes at `offset`; fewer only at the end.
+  virtual std::string read(std::uint64_t offset, std::size_t length) = 0;
+};
+
+// A TagLib stream as a ByteSource; moves the stream's position.
+class StreamBytes final : public ByteSource {
+ public:
+  explicit StreamBytes(TagLib::IOStream& stream) : stream_(stream) {}
+  std::uint64_t size() override;
+  std::string read(std::uint64_t offset, std::size_t length) override;
+
+ private:
+  TagLib::IOStream& stream_;
+};
+
+std::uint64_t big_endian(std::string_view bytes);
+std::uint64_t little_endian(std::string_view bytes);
+
+// The first `pattern` at or after `from`, or the last one in the file, as TagLib's File::find and
+// File::rfind find them (rfind overlooks one that straddles two of TagLib's read windows).
+std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from);
+std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern);
+
+}  // namespace quillmoor::tags

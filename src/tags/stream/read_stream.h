@@ -1,0 +1,40 @@
+// A read-only TagLib stream over one file, for extraction: TagLib's reads are served by a
+// ReadAhead, so a file costs a few large positioned reads and never a seek. Changes are
+// ignored, as by TagLib's own read-only FileStream. Not thread-safe.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/file_access.h"
+#include "tags/stream/content_stream.h"
+#include "tags/stream/read_ahead.h"
+
+namespace quillmoor::tags {
+
+class ReadStream final : public ContentStream {
+ public:
+  // `path` is the name TagLib is told; the bytes come from `file`.
+  ReadStream(std::string path, std::unique_ptr<RandomAccessFile> file);
+
+  // The file itself, for readers that make their own large reads past TagLib.
+  const RandomAccessFile& file() const { return *file_; }
+
+  TagLib::FileName name() const override { return path_.c_str(); }
+  void writeBlock(const TagLib::ByteVector&) override {}
+  void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
+  void removeBlock(TagLib::offset_t, size_t) override {}
+  bool readOnly() const override { return true; }
+  void truncate(TagLib::offset_t) override {}
+
+ private:
+  std::uint64_t content_size() const override { return file_->size(); }
+  // A failed read looks to TagLib like the end of the file.
+  std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) override;
+
+  std::string path_;
+  std::unique_ptr<RandomAccessFile> file_;
+  ReadAhead reads_;
+};
+
+}  // namespace quillmoor::tags
