@@ -123,7 +123,8 @@ int show_version(const std::string& library) {
   const auto plugin = load_or_complain(library);
   if (!plugin) return kUsageError;
   std::cout << "library: " << plugin->path() << '\n';
-  std::cout << "library version: " << plugin->version().value_or("unknown (the file states none)") << '\n';
+  std::cout << "library version: "
+            << plugin->version().value_or("unknown (the file states none)") << '\n';
   return 0;
 }
 

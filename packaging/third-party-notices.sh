@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes THIRD-PARTY-NOTICES.txt: for each library in the quillmoor library, its version, how it
-# is linked, and its licence texts exactly as its source package gives them.
+# is linked, and its licence texts as its source package gives them, except that a pointer to a
+# licence file of Debian systems is turned into one that the reader of the file can follow.
 #
 # Usage: third-party-notices.sh OUT TITLE LIBRARY...
 #   LIBRARY is NAME|ORIGIN|LINKED|LICENCES[|PATCH...]:
@@ -30,7 +31,8 @@ common_licences=/usr/share/common-licenses
 appended=()  # the licences whose texts end the file, by their file names there
 
 # Prints a licence text with each pointer into Debian's common-licenses folder turned into a
-# pointer into this file, or into the note that the text is left out. LICENCES as above.
+# pointer into this file, or into a note that the licence covers nothing built in. LICENCES as
+# above.
 print_text() {  # print_text LIBRARY-NAME FILE LICENCES
   local library="$1" file="$2" choices=",$3," name licence script=""
   # Longer names first, so that GPL-2 is replaced before GPL can match its start.

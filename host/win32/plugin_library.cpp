@@ -44,7 +44,9 @@ std::optional<std::string> file_version(const std::wstring& file) {
     version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + '.' +
               std::to_string(LOWORD(fixed->dwFileVersionMS)) + '.' +
               std::to_string(HIWORD(fixed->dwFileVersionLS));
-    if (LOWORD(fixed->dwFileVersionLS) != 0) *version += '.' + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    if (const WORD build = LOWORD(fixed->dwFileVersionLS); build != 0) {
+      *version += '.' + std::to_string(build);
+    }
   }
   FreeLibrary(api);
   return version;
