@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include <quillmoor/plugin.h>
+
 #include "plugin_library.h"
 #include "scan.h"
 #include "utf8_path.h"
@@ -33,7 +35,8 @@ Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
   --pretty      indent results for people (default: the plugin's compact text)
   --batch FILE  run every line of FILE, each {"method":"...","params":{...}}, and print
                 one result line each (an empty line when a call wrote no result)
-  --version     show this program's version and the path of the library it loaded
+  --version     show this program's version, and the path and version of the library
+                it loaded
   --help        show this text
 
 scan walks the FOLDERs (links followed, each folder once) and runs detect, then
@@ -120,6 +123,8 @@ int show_version(const std::string& library) {
   const auto plugin = load_or_complain(library);
   if (!plugin) return kUsageError;
   std::cout << "library: " << plugin->path() << '\n';
+  std::cout << "library version: "
+            << plugin->version().value_or("unknown (the file states none)") << '\n';
   return 0;
 }
 

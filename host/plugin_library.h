@@ -18,6 +18,9 @@ class PluginLibrary {
   virtual FreeFunction free() const = 0;
   // The file that was loaded, as the system names it (UTF-8).
   virtual std::string path() const = 0;
+  // The loaded library's own version, "0.1.0", as its file states it (the version resource on
+  // Windows, the file name behind the soname's links elsewhere); absent when it states none.
+  virtual std::optional<std::string> version() const = 0;
 };
 
 struct CallOutcome {

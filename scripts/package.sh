@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release packages of the checked-out commit from scratch and writes them into DIR:
 #   quillmoor-<version>-windows-x64.zip        quillmoor.dll (stripped), quillmoor-host.exe,
-#                                              include/quillmoor/plugin.h, README.md,
+#                                              include/quillmoor/plugin.h, README.md, LICENSE,
 #                                              THIRD-PARTY-NOTICES.txt
 #   quillmoor-<version>-windows-x64-debug.zip  quillmoor.dll.debug (named by the DLL's gnu-debuglink)
 #   quillmoor-<version>-linux-x64.tar.gz       the same for libquillmoor.so

@@ -25,6 +25,14 @@ class PosixLibrary : public PluginLibrary {
     std::free(resolved);
     return path;
   }
+  // libquillmoor.so.0 links to libquillmoor.so.0.1.0, which path() has resolved.
+  std::optional<std::string> version() const override {
+    const std::string file = path();
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const auto suffix = name.rfind(".so.");
+    if (suffix == std::string::npos || suffix + 4 == name.size()) return std::nullopt;
+    return name.substr(suffix + 4);
+  }
 
  private:
   void* handle_;

@@ -15,6 +15,43 @@ std::string module_file_name(HMODULE module) {
   return to_utf8(buffer);
 }
 
+// The FILEVERSION of a module's version resource. version.dll is loaded here, from the system
+// folder, so that the host imports nothing but KERNEL32 and msvcrt, like the plugin.
+std::optional<std::string> file_version(const std::wstring& file) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  const HMODULE api = LoadLibraryW((std::wstring(system, length) + L"\\version.dll").c_str());
+  if (!api) return std::nullopt;
+  using SizeFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+  using InfoFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+  using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+  const auto size_of = reinterpret_cast<SizeFunction>(
+      reinterpret_cast<void*>(GetProcAddress(api, "GetFileVersionInfoSizeW")));
+  const auto info_of = reinterpret_cast<InfoFunction>(
+      reinterpret_cast<void*>(GetProcAddress(api, "GetFileVersionInfoW")));
+  const auto query = reinterpret_cast<QueryFunction>(
+      reinterpret_cast<void*>(GetProcAddress(api, "VerQueryValueW")));
+  std::optional<std::string> version;
+  DWORD ignored = 0;
+  const DWORD size = size_of && info_of && query ? size_of(file.c_str(), &ignored) : 0;
+  std::string block(size, '\0');
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  if (size != 0 && info_of(file.c_str(), 0, size, block.data()) &&
+      query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size) &&
+      fixed_size >= sizeof(VS_FIXEDFILEINFO) && fixed->dwSignature == VS_FFI_SIGNATURE) {
+    version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + '.' +
+              std::to_string(LOWORD(fixed->dwFileVersionMS)) + '.' +
+              std::to_string(HIWORD(fixed->dwFileVersionLS));
+    if (const WORD build = LOWORD(fixed->dwFileVersionLS); build != 0) {
+      *version += '.' + std::to_string(build);
+    }
+  }
+  FreeLibrary(api);
+  return version;
+}
+
 class Win32Library : public PluginLibrary {
  public:
   Win32Library(HMODULE module, InvokeFunction invoke, FreeFunction free)
@@ -23,6 +60,7 @@ class Win32Library : public PluginLibrary {
   InvokeFunction invoke() const override { return invoke_; }
   FreeFunction free() const override { return free_; }
   std::string path() const override { return module_file_name(module_); }
+  std::optional<std::string> version() const override { return file_version(to_utf16(path())); }
 
  private:
   HMODULE module_;

@@ -24,6 +24,14 @@
 
 #include <stdint.h>
 
+/* The version of this interface and of the library it comes with. A host can compare it with the
+ * loaded library's own version (its file version resource on Windows, the file name behind its
+ * soname on Linux). CMakeLists.txt refuses to configure when these differ from its version. */
+#define QUILLMOOR_VERSION_MAJOR 0
+#define QUILLMOOR_VERSION_MINOR 1
+#define QUILLMOOR_VERSION_PATCH 0
+#define QUILLMOOR_VERSION "0.1.0"
+
 #if defined(_WIN32)
 #if defined(QUILLMOOR_BUILDING)
 #define QUILLMOOR_API __declspec(dllexport)

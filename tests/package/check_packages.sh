@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release packages that scripts/package.sh wrote into DIR: the checksums, each
-# archive's member list, the library's boundary and debug link, the DLL's size and version
-# resource, and that each runtime archive, unpacked in a folder whose name has spaces and CJK
+# archive's member list, the licence and the notices, the header's version macros, the library's
+# boundary and debug link, the DLL's size and version resource, the host's imports, and that each
+# runtime archive, unpacked in a folder whose name has spaces and CJK
 # characters, loads through its own host (the Windows one under Wine) and answers a detect and
 # an extract_metadata on a generated file.
 #
@@ -54,7 +55,8 @@ expect_equal "SHA256SUMS names the four archives" "$(awk '{ print $2 }' "$dir/SH
   "$(sort <<<"$archives")"
 if (cd "$dir" && sha256sum --quiet -c SHA256SUMS); then pass "checksums"; else fail "checksums"; fi
 
-expect_equal "$windows.zip members" "$(unzip -Z1 "$dir/$windows.zip")" "$windows/README.md
+expect_equal "$windows.zip members" "$(unzip -Z1 "$dir/$windows.zip")" "$windows/LICENSE
+$windows/README.md
 $windows/THIRD-PARTY-NOTICES.txt
 $windows/include/
 $windows/include/quillmoor/
@@ -63,7 +65,8 @@ $windows/quillmoor-host.exe
 $windows/quillmoor.dll"
 expect_equal "$windows-debug.zip members" "$(unzip -Z1 "$dir/$windows-debug.zip")" \
   "$windows/quillmoor.dll.debug"
-expect_equal "$linux.tar.gz members" "$(tar -tzf "$dir/$linux.tar.gz")" "$linux/README.md
+expect_equal "$linux.tar.gz members" "$(tar -tzf "$dir/$linux.tar.gz")" "$linux/LICENSE
+$linux/README.md
 $linux/THIRD-PARTY-NOTICES.txt
 $linux/include/
 $linux/include/quillmoor/
@@ -77,6 +80,33 @@ expect_equal "$linux-debug.tar.gz members" "$(tar -tzf "$dir/$linux-debug.tar.gz
 
 for archive in "$windows.zip" "$windows-debug.zip"; do unzip -q "$dir/$archive" -d "$unpacked"; done
 for archive in "$linux.tar.gz" "$linux-debug.tar.gz"; do tar -xzf "$dir/$archive" -C "$unpacked"; done
+
+# --- licence, notices and header ----------------------------------------------------------------
+for package in "$windows" "$linux"; do
+  if cmp -s "$root/LICENSE" "$unpacked/$package/LICENSE"; then
+    pass "$package/LICENSE is the project's"
+  else
+    fail "$package/LICENSE differs from the project's LICENSE"
+  fi
+  expect_match "$package/README.md names LICENSE" "$(<"$unpacked/$package/README.md")" '`LICENSE`'
+  # Pointers into Debian's licence folder are replaced, and each licence they name is there.
+  notices="$unpacked/$package/THIRD-PARTY-NOTICES.txt"
+  if grep -q /usr/share/common-licenses "$notices"; then
+    fail "$package notices point to /usr/share/common-licenses"
+  else
+    pass "$package notices point to no Debian path"
+  fi
+  for licence in $(grep -o '\[[A-Za-z0-9.+-]*: its text is at the end of this file\]' "$notices" |
+                   sed 's/^\[//; s/:.*//' | sort -u); do
+    if grep -qx -- "--- $licence ---" "$notices"; then pass "$package notices hold $licence"; else fail "$package notices lack $licence"; fi
+  done
+  header="$unpacked/$package/include/quillmoor/plugin.h"
+  expect_equal "$package plugin.h version macros" \
+    "$(sed -n 's/^#define QUILLMOOR_VERSION\(_[A-Z]*\)\{0,1\} \(.*\)$/\2/p' "$header" | tr '\n' ' ')" \
+    "$(tr . ' ' <<<"$version") \"$version\" "
+done
+expect_match "LICENSE is MIT with the authors' copyright" "$(<"$root/LICENSE")" \
+  "Copyright (c) 2026 the quillmoor authors"
 
 # --- the libraries ------------------------------------------------------------------------------
 # The library names its debug file, and the CRC-32 it records is that file's.
@@ -112,6 +142,14 @@ product="$(sed -n 's/^ PRODUCTVERSION \([0-9]*\), \([0-9]*\), \([0-9]*\), 0$/\1.
 strings="$(sed -n 's/^ *VALUE "\(FileVersion\|ProductVersion\)", "\(.*\)"$/\2/p' <<<"$resource" | sort -u)"
 expect_equal "VERSIONINFO versions" "$fixed $product $strings" "$version $version $version"
 expect_match "VERSIONINFO names the project" "$resource" 'VALUE "ProductName", "quillmoor"'
+expect_match "VERSIONINFO names the licence" "$resource" \
+  'VALUE "LegalCopyright", "Copyright (c) 2026 the quillmoor authors; MIT licence"'
+host_exe="$unpacked/$windows/quillmoor-host.exe"
+if out="$(bash "$root/tests/boundary/check_windows_imports.sh" x86_64-w64-mingw32-objdump "$host_exe")"; then
+  pass "quillmoor-host.exe imports ($out)"
+else
+  fail "quillmoor-host.exe imports: $out"
+fi
 
 so="$unpacked/$linux/libquillmoor.so.$version"
 if out="$(bash "$root/tests/boundary/check_so_exports.sh" nm "$so")"; then
@@ -132,7 +170,8 @@ check_host() {  # check_host NAME LIBRARY SAMPLE-PATH HOST...
   shift 3
   local escaped="${path//\\/\\\\}"
   expect_equal "$name --version" "$("$@" --version)" "quillmoor-host $version
-library: $library"
+library: $library
+library version: $version"
   expect_equal "$name detect" "$("$@" detect "{\"file_path\":\"$escaped\"}")" '{"is_supported":true}'
   local metadata
   metadata="$("$@" extract_metadata "{\"file_path\":\"$escaped\",\"extract_cover\":false}")"
