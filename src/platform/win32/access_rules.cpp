@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/win32/os_error.h"
 
@@ -23,12 +24,16 @@ void resolve(HMODULE module, const char* name, Function& function) {
   function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// Loaded once and kept for the life of the process; only System32 is searched, so a DLL of the
-// same name beside the host or in the current folder is never picked up.
+// Loaded once and kept for the life of the process, by its full System32 path, so a DLL of the
+// same name beside the host or in the current folder is never picked up (the search flag for
+// that needs an update on Vista and 7).
 const SecurityApi& security_api() {
   static const SecurityApi api = [] {
     SecurityApi loaded;
-    const HMODULE module = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return loaded;
+    const HMODULE module = LoadLibraryW((std::wstring(system, length) + L"\\advapi32.dll").c_str());
     if (!module) return loaded;
     resolve(module, "GetSecurityInfo", loaded.get_security_info);
     resolve(module, "SetSecurityInfo", loaded.set_security_info);
