@@ -66,33 +66,36 @@ const char* container_name(Container container) {
 }
 
 // TagLib reads ADTS frames through its MPEG reader, which also writes the leading ID3v2 tag.
-std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream) {
+// Audio properties are read where the input check lets TagLib compute them.
+std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream,
+                                    tags::TagLibReading reading) {
   auto* frames = id3v2_frame_factory();
+  const bool properties = reading == tags::TagLibReading::whole;
   switch (container) {
     case Container::mpeg:
     case Container::aac:
-      return std::make_unique<TagLib::MPEG::File>(&stream, frames, true, kReadStyle);
+      return std::make_unique<TagLib::MPEG::File>(&stream, frames, properties, kReadStyle);
     case Container::wav:
-      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle, frames);
+      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, properties, kReadStyle, frames);
     case Container::aiff:
-      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle, frames);
+      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, properties, kReadStyle, frames);
     case Container::mp4:
       tags::ready_mp4_item_factory();
-      return std::make_unique<TagLib::MP4::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::MP4::File>(&stream, properties, kReadStyle);
     case Container::flac:
-      return std::make_unique<TagLib::FLAC::File>(&stream, frames, true, kReadStyle);
+      return std::make_unique<TagLib::FLAC::File>(&stream, frames, properties, kReadStyle);
     case Container::ogg_vorbis:
-      return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, properties, kReadStyle);
     case Container::opus:
-      return std::make_unique<TagLib::Ogg::Opus::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::Ogg::Opus::File>(&stream, properties, kReadStyle);
     case Container::speex:
-      return std::make_unique<TagLib::Ogg::Speex::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::Ogg::Speex::File>(&stream, properties, kReadStyle);
     case Container::ape:
-      return std::make_unique<TagLib::APE::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::APE::File>(&stream, properties, kReadStyle);
     case Container::musepack:
-      return std::make_unique<TagLib::MPC::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::MPC::File>(&stream, properties, kReadStyle);
     case Container::wavpack:
-      return std::make_unique<TagLib::WavPack::File>(&stream, true, kReadStyle);
+      return std::make_unique<TagLib::WavPack::File>(&stream, properties, kReadStyle);
   }
   return nullptr;
 }
@@ -128,11 +131,12 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     const Status atoms = tags::check_mp4_atoms(stream);
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
   }
-  if (const Status properties = tags::check_taglib_input(container, stream); !properties.ok()) {
+  const auto reading = tags::check_taglib_input(container, stream);
+  if (!reading.ok()) {
     return Result::failure(std::string("damaged ") + container_name(container) +
-                           " data: " + properties.error());
+                           " data: " + reading.error());
   }
-  auto file = parse(container, stream);
+  auto file = parse(container, stream, reading.value());
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
                            " data");

@@ -48,44 +48,48 @@ double exact_duration(const Properties* properties) {
                               static_cast<std::uint64_t>(properties->sampleRate()));
 }
 
-// TagLib's readers, opened on a stream with audio properties read.
+// TagLib's readers, opened on a stream with audio properties read where the input check lets
+// TagLib compute them.
 template <typename File>
-std::unique_ptr<File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<File>(&stream, true, kReadStyle);
+std::unique_ptr<File> open_file(TagLib::IOStream& stream, bool properties) {
+  return std::make_unique<File>(&stream, properties, kReadStyle);
 }
 
 template <>
-std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::MPEG::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
+std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream, bool properties) {
+  return std::make_unique<TagLib::MPEG::File>(&stream, id3v2_frame_factory(), properties,
+                                              kReadStyle);
 }
 
 template <>
-std::unique_ptr<TagLib::RIFF::WAV::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle,
+std::unique_ptr<TagLib::RIFF::WAV::File> open_file(TagLib::IOStream& stream, bool properties) {
+  return std::make_unique<TagLib::RIFF::WAV::File>(&stream, properties, kReadStyle,
                                                    id3v2_frame_factory());
 }
 
 template <>
-std::unique_ptr<TagLib::RIFF::AIFF::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle,
+std::unique_ptr<TagLib::RIFF::AIFF::File> open_file(TagLib::IOStream& stream, bool properties) {
+  return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, properties, kReadStyle,
                                                     id3v2_frame_factory());
 }
 
 template <>
-std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream) {
-  return std::make_unique<TagLib::FLAC::File>(&stream, id3v2_frame_factory(), true, kReadStyle);
+std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream, bool properties) {
+  return std::make_unique<TagLib::FLAC::File>(&stream, id3v2_frame_factory(), properties,
+                                              kReadStyle);
 }
 
+// Our own frame walk, safe on any input: the input check never holds it back.
 template <>
-std::unique_ptr<AdtsFile> open_file(TagLib::IOStream& stream) {
+std::unique_ptr<AdtsFile> open_file(TagLib::IOStream& stream, bool) {
   return std::make_unique<AdtsFile>(&stream);
 }
 
 // Opens `stream` as a `File` and, when that parses, takes its duration and its primary tag.
 template <typename File, typename Duration, typename PrimaryTag>
-std::optional<Parsed> parse_as(TagLib::IOStream& stream, Duration duration,
-                               PrimaryTag primary_tag) {
-  std::unique_ptr<File> file = open_file<File>(stream);
+std::optional<Parsed> parse_as(TagLib::IOStream& stream, tags::TagLibReading reading,
+                               Duration duration, PrimaryTag primary_tag) {
+  std::unique_ptr<File> file = open_file<File>(stream, reading == tags::TagLibReading::whole);
   if (!file->isValid()) return std::nullopt;
   Parsed parsed;
   parsed.duration = duration(*file);
@@ -104,13 +108,12 @@ double mpeg_duration(TagLib::MPEG::File& file, const RandomAccessFile& audio) {
   const double estimate = from_milliseconds(properties);
   if (!properties || properties->xingHeader()) return estimate;
   const auto first_frame = file.firstFrameOffset();
-  if (first_frame < 0) return estimate;
-  if (!bitrate_varies(audio, static_cast<std::uint64_t>(first_frame))) return estimate;
   const auto last_frame = file.lastFrameOffset();
-  if (last_frame < first_frame) return estimate;
-  return counted_duration(audio, static_cast<std::uint64_t>(first_frame),
-                          static_cast<std::uint64_t>(last_frame))
-      .value_or(estimate);
+  if (first_frame < 0 || last_frame < first_frame) return estimate;
+  const auto first = static_cast<std::uint64_t>(first_frame);
+  const auto last = static_cast<std::uint64_t>(last_frame);
+  if (!bitrate_varies(audio, first, last)) return estimate;
+  return counted_duration(audio, first, last).value_or(estimate);
 }
 
 constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
@@ -131,53 +134,54 @@ constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
 };
 
-std::optional<Parsed> parse(Container container, tags::ReadStream& stream) {
+std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
+                            tags::TagLibReading reading) {
   using namespace TagLib;
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
-          stream, [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); },
-          kId3v2Tag);
+          stream, reading,
+          [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); }, kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
-          stream, [](AdtsFile& file) { return file.duration(); },
+          stream, reading, [](AdtsFile& file) { return file.duration(); },
           [](AdtsFile& file) -> std::unique_ptr<Tag> {
             return file.id3v2_tag() ? make_id3v2_tag(*file.id3v2_tag()) : nullptr;
           });
     case Container::wav:
-      return parse_as<RIFF::WAV::File>(stream, kSampleCount, kId3v2Tag);
+      return parse_as<RIFF::WAV::File>(stream, reading, kSampleCount, kId3v2Tag);
     case Container::aiff:
       return parse_as<RIFF::AIFF::File>(
-          stream, kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
+          stream, reading, kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
             return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
           });
     case Container::mp4:
       tags::ready_mp4_item_factory();
-      return parse_as<MP4::File>(stream, kMilliseconds,
+      return parse_as<MP4::File>(stream, reading, kMilliseconds,
                                  [](MP4::File& file) -> std::unique_ptr<Tag> {
                                    return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
                                  });
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
       return parse_as<FLAC::File>(
-          stream, kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
+          stream, reading, kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
             return make_vorbis_tag(*file.xiphComment(true), pictures,
                                    empty_vorbis_fields(flac_comment_block(file)));
           });
-    case Container::ogg_vorbis:
-      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment<7>);  // "\3vorbis"
-    case Container::opus:
-      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment<8>);  // "OpusTags"
+    case Container::ogg_vorbis:  // the comment packet starts "\3vorbis"
+      return parse_as<Ogg::Vorbis::File>(stream, reading, kMilliseconds, kOggComment<7>);
+    case Container::opus:  // "OpusTags"
+      return parse_as<Ogg::Opus::File>(stream, reading, kMilliseconds, kOggComment<8>);
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment<0>);
+      return parse_as<Ogg::Speex::File>(stream, reading, kMilliseconds, kOggComment<0>);
     case Container::ape:
-      return parse_as<APE::File>(stream, kSampleCount, kApeTag);
+      return parse_as<APE::File>(stream, reading, kSampleCount, kApeTag);
     case Container::musepack:
-      return parse_as<MPC::File>(stream, kSampleCount, kApeTag);
+      return parse_as<MPC::File>(stream, reading, kSampleCount, kApeTag);
     case Container::wavpack:
-      return parse_as<WavPack::File>(stream, kSampleCount, kApeTag);
+      return parse_as<WavPack::File>(stream, reading, kSampleCount, kApeTag);
   }
   return std::nullopt;
 }
@@ -217,8 +221,9 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  if (!tags::check_taglib_input(*container, *stream).ok()) return nullptr;
-  auto parsed = parse(*container, *stream);
+  const auto reading = tags::check_taglib_input(*container, *stream);
+  if (!reading.ok()) return nullptr;
+  auto parsed = parse(*container, *stream, reading.value());
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
 }

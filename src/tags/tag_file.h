@@ -18,7 +18,8 @@ class TagFile {
   // and parses its audio properties, tags and pictures, skipping damaged parts where it can. None
   // when the extension is outside the container table, the file cannot be opened, its content
   // does not parse as that container, or it holds values the tag library cannot read safely
-  // (tags/save/input_check.h). The file is read in a few large positioned reads (see
+  // (tags/save/input_check.h; a Monkey's Audio header of that kind leaves the tags readable, with
+  // a duration of 0). The file is read in a few large positioned reads (see
   // tags/stream/read_ahead.h), never seeked.
   static std::unique_ptr<TagFile> open(std::string_view path);
 

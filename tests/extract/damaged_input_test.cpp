@@ -116,14 +116,14 @@ constexpr KeptInput kKeptInputs[] = {
      "beyond what its length can hold"},
     {"ape-length-past-int-old-header.ape",
      "a \"MAC \" of version 0 far into the file, whose old-style header claims more sample frames "
-     "than TagLib's int length in milliseconds holds (UBSan)",
-     "beyond what its length can hold"},
-    {"ape-length-past-int-old-header-2.ape", "the same behind 13 KB of an MP4, at version 111",
-     "beyond what its length can hold"},
+     "than TagLib's int length in milliseconds holds (UBSan); its tags are now read and written "
+     "without audio properties",
+     ""},
+    {"ape-length-past-int-old-header-2.ape", "the same behind 13 KB of an MP4, at version 111", ""},
     {"ape-length-past-int-new-header.ape",
      "a \"MAC \" of version 28793 inside an MP4's first box: the header after its descriptor "
      "claims more sample frames than TagLib's int length holds (UBSan)",
-     "beyond what its length can hold"},
+     ""},
     {"m4a-item-type-past-enum.m4a",
      "a freeform item whose data box has type 256: TagLib kept it in its AtomDataType enum, which "
      "ends at 255 (undefined behaviour, reported by UBSan)",

@@ -12,12 +12,12 @@
 namespace quillmoor::tags {
 namespace {
 
-Status check(Container container, const std::string& bytes) {
+Outcome<TagLibReading> check(Container container, const std::string& bytes) {
   TagLib::ByteVector data(bytes.data(), static_cast<unsigned int>(bytes.size()));
   TagLib::ByteVectorStream stream(data);
-  const Status status = check_taglib_input(container, stream);
+  auto reading = check_taglib_input(container, stream);
   EXPECT_EQ(stream.tell(), 0) << "TagLib's RIFF reader starts where the check left the stream";
-  return status;
+  return reading;
 }
 
 struct Case {
@@ -29,7 +29,7 @@ struct Case {
 // Checks each case as `container`; a refusal must say `why`.
 void expect_refusals(Container container, const std::vector<Case>& cases, std::string_view why) {
   for (const Case& c : cases) {
-    const Status status = check(container, c.file);
+    const auto status = check(container, c.file);
     EXPECT_EQ(!status.ok(), c.refused) << c.what;
     if (!status.ok()) {
       EXPECT_NE(status.error().find(why), std::string::npos) << status.error();
@@ -59,7 +59,7 @@ TEST(InputCheck, RefusesOggLengthsBeyondTagLibsInt) {
         << c.fixture;
     EXPECT_TRUE(check(c.container, with_last_granule(c.fixture, 48000ull * 3600 * 24)).ok())
         << c.fixture << ": a day";
-    const Status status = check(c.container, with_last_granule(c.fixture, 1ull << 60));
+    const auto status = check(c.container, with_last_granule(c.fixture, 1ull << 60));
     ASSERT_FALSE(status.ok()) << c.fixture;
     EXPECT_NE(status.error().find("beyond what its length can hold"), std::string::npos)
         << status.error();
@@ -71,7 +71,9 @@ void put_le32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 // The fixture's header (after its 52-byte descriptor) says 4 frames of 73728 blocks at 44100 Hz.
-TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
+// TagLib reads the APE tag without the header: where the header's length would pass TagLib's
+// int, the tags are read without audio properties.
+TEST(InputCheck, ReadsApeTagsWithoutLengthsBeyondTagLibsInt) {
   const std::string ape = quillmoor::testing::write_fixture_bytes("tagged.ape");
   ASSERT_EQ(ape.compare(0, 4, "MAC "), 0);
   std::string slow = ape;  // 44 Hz: some 100 minutes, still an int of milliseconds
@@ -84,16 +86,23 @@ TEST(InputCheck, RefusesApeLengthsBeyondTagLibsInt) {
   put_le32(instant, 52 + 12, 1);
   put_le32(instant, 52 + 8, 1);
   const std::string id3 = std::string("ID3\x04\0\0\0\0\0\0", 10);
-  expect_refusals(Container::ape,
-                  {
-                      {"the fixture", ape, false},
-                      {"44 Hz", slow, false},
-                      {"endless", endless, true},
-                      {"instant", instant, true},
-                      {"endless after an ID3v2 tag", id3 + endless, true},
-                      {"endless after other bytes", "junk" + endless, true},
-                  },
-                  "beyond what its length can hold");
+  struct ApeCase {
+    const char* what;
+    std::string file;
+    TagLibReading reading;
+  };
+  for (const ApeCase& c : {
+           ApeCase{"the fixture", ape, TagLibReading::whole},
+           ApeCase{"44 Hz", slow, TagLibReading::whole},
+           ApeCase{"endless", endless, TagLibReading::tags_only},
+           ApeCase{"instant", instant, TagLibReading::tags_only},
+           ApeCase{"endless after an ID3v2 tag", id3 + endless, TagLibReading::tags_only},
+           ApeCase{"endless after other bytes", "junk" + endless, TagLibReading::tags_only},
+       }) {
+    const auto reading = check(Container::ape, c.file);
+    ASSERT_TRUE(reading.ok()) << c.what << ": " << reading.error();
+    EXPECT_EQ(reading.value(), c.reading) << c.what;
+  }
 }
 
 std::string big32(std::uint32_t value) {

@@ -28,17 +28,22 @@ std::uint64_t read_be32(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-// The check of `edit`, made through a piece table over a copy of the fixture.
-Status check_edit(const std::string& fixture, Container container,
-                  const std::function<void(PieceTable&, const std::string&)>& edit) {
+using Edit = std::function<void(PieceTable&, const std::string&)>;
+
+// The check of `edit`, made through a piece table over a file of `bytes`.
+Status check_edit_of(const std::string& bytes, Container container, const Edit& edit) {
   TempDir dir;
   const auto path = dir.path() / "f.bin";
-  const std::string bytes = write_fixture_bytes(fixture);
   quillmoor::testing::write_file_bytes(path, bytes);
   auto table = PieceTable::open(path_text(path));
   if (!table.ok()) return Status::failure(table.error());
   edit(*table.value(), bytes);
   return check_only_tags_changed(container, *table.value());
+}
+
+// The same over a copy of the fixture.
+Status check_edit(const std::string& fixture, Container container, const Edit& edit) {
+  return check_edit_of(write_fixture_bytes(fixture), container, edit);
 }
 
 // Our editor's saves of every container it saves pass the check (save() runs it), short edits
@@ -108,6 +113,45 @@ TEST(SaveCheck, RefusesChangesOutsideTheTags) {
     const Status status = check_edit(c.fixture, c.container, c.edit);
     ASSERT_FALSE(status.ok()) << c.name << " passed";
     EXPECT_NE(status.error().find(c.error), std::string::npos) << c.name << ": " << status.error();
+  }
+}
+
+// The length of the ID3v2 tag whose header is at `at`, footer aside.
+std::size_t id3v2_length(const std::string& bytes, std::size_t at) {
+  std::size_t size = 0;
+  for (std::size_t i = 6; i < 10; ++i) size = size << 7 | static_cast<unsigned char>(bytes[at + i]);
+  return 10 + size;
+}
+
+// TagLib reads ID3v2 tags that follow the first one at once as its padding, which a save
+// rewrites; a header whose size is not synchsafe counts as its 10 bytes. The byte after them is
+// audio.
+TEST(SaveCheck, Id3v2TagsRightAfterTheFirstAreItsPadding) {
+  const std::string duplicate = write_fixture_bytes("foreign/taglib/duplicate_id3v2.mp3");
+  const std::size_t second = id3v2_length(duplicate, 0);
+  ASSERT_EQ(duplicate.compare(second, 3, "ID3"), 0);
+  const std::size_t after_second = second + id3v2_length(duplicate, second);
+  const std::string tagged = write_fixture_bytes("tagged.mp3");
+  const std::size_t end = id3v2_length(tagged, 0);
+  const std::string broken =
+      tagged.substr(0, end) + std::string("ID3\x03\0\0\x7f\x7f\x7f\xff", 10) + tagged.substr(end);
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    std::size_t at;
+    bool passes;
+  };
+  for (const Case& c : {
+           Case{"the second tag's header", duplicate, second + 4, true},
+           Case{"the second tag's last byte", duplicate, after_second - 1, true},
+           Case{"the audio after it", duplicate, after_second, false},
+           Case{"a second header without a size", broken, end + 4, true},
+           Case{"the audio after that header", broken, end + 10, false},
+       }) {
+    const Status status =
+        check_edit_of(c.bytes, Container::mpeg,
+                      [&](PieceTable& t, const std::string&) { t.replace(c.at, 1, "\x5a"); });
+    EXPECT_EQ(status.ok(), c.passes) << c.name << ": " << (status.ok() ? "" : status.error());
   }
 }
 

@@ -3,10 +3,15 @@
 {"title": [...], "artist": [...], "album": [...], "genre": [...], "comment": [...],
  "keep": [...], "pictures": [{"type": n, "mime": "...", "size": n, "head": "hex"}]}, and the
 description fields: "description" (Vorbis), "desc" and "ldes" (MP4), and for ID3v2
-"comment_frames": {description: [texts]} of every comment frame.
-A field the file does not hold is left out; "pictures" is always there."""
+"comment_frames": {description: [texts]} of every comment frame and "id3_frames": every frame
+but the pictures (frame_text), sorted.
+A field the file does not hold is left out; "pictures" is always there.
+
+Usage: read_tags.py [--as-v24] FILE. ID3v2 frames are read as stored; with --as-v24, as mutagen
+updates them to ID3v2.4, which is what an ID3v2.4 save of the tag should hold."""
 import base64
 import json
+import re
 import sys
 
 import mutagen
@@ -25,7 +30,15 @@ def picture(kind, mime, data):
     return {"type": int(kind), "mime": mime, "size": len(data), "head": data[:4].hex()}
 
 
-def read(path):
+def frame_text(frame):
+    """A frame's repr without its text encoding, which a save may change. A date and time that
+    TagLib merges into TDRC ends at the minute where mutagen's update adds seconds: ":00" seconds
+    are left out."""
+    text = re.sub(r"encoding=<Encoding\.\w+: \d>, ", "", repr(frame))
+    return re.sub(r"( [0-9]{2}:[0-9]{2}):00'", r"\1'", text) if frame.FrameID == "TDRC" else text
+
+
+def read(path, as_v24=False):
     result = {"pictures": []}
     if path.endswith(".ape"):
         tags = apev2.APEv2(path)
@@ -40,7 +53,8 @@ def read(path):
         return result
     f = mutagen.File(path)
     if isinstance(f.tags, id3.ID3):
-        f.load(path, translate=False)  # the frames as stored, not as mutagen would upgrade them
+        # The ID3v2 tag alone, its frames as stored unless asked for ID3v2.4.
+        f.load(path, translate=as_v24, load_v1=False)
     tags = f.tags
     if tags is None:
         return result
@@ -60,6 +74,8 @@ def read(path):
             result["keep"] = [str(t) for t in keep[0].text]
         for apic in tags.getall("APIC"):
             result["pictures"].append(picture(apic.type, apic.mime, apic.data))
+        result["id3_frames"] = sorted(frame_text(frame) for frame in tags.values()
+                                      if frame.FrameID != "APIC")
     elif isinstance(tags, mp4.MP4Tags):
         for key, name in MP4_FIELDS.items():
             if key in tags:
@@ -81,4 +97,5 @@ def read(path):
 
 
 if __name__ == "__main__":
-    print(json.dumps(read(sys.argv[1]), sort_keys=True))
+    as_v24 = sys.argv[1] == "--as-v24"
+    print(json.dumps(read(sys.argv[-1], as_v24), sort_keys=True))

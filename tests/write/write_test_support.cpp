@@ -15,8 +15,10 @@ WriteOutcome write_metadata(const Json& params) {
   return {call.json(), capture.lines()};
 }
 
-std::optional<Json> mutagen_tags(const std::filesystem::path& file) {
-  const auto text = tool_output(kFixturePython, {kReadTagsScript, path_text(file)});
+std::optional<Json> mutagen_tags(const std::filesystem::path& file, Id3Frames frames) {
+  std::vector<std::string> arguments = {kReadTagsScript, path_text(file)};
+  if (frames == Id3Frames::as_v24) arguments.insert(arguments.begin() + 1, "--as-v24");
+  const auto text = tool_output(kFixturePython, arguments);
   if (!text) return std::nullopt;
   return Json::parse(*text);
 }

@@ -4,18 +4,36 @@
 #include <string>
 
 namespace quillmoor::tags {
+namespace {
 
-std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
-  const std::string header = file.read(0, 10);
+struct Id3v2Header {
+  std::uint64_t length = 0;  // of the whole tag, as TagLib's header reads it
+  bool sized = false;        // false: the size bytes are not synchsafe and TagLib reads none
+};
+
+std::optional<Id3v2Header> id3v2_header(ByteSource& file, std::uint64_t offset) {
+  const std::string header = file.read(offset, 10);
   if (header.size() != 10 || header.compare(0, 3, "ID3") != 0) return std::nullopt;
   std::uint64_t size = 0;
   for (int i = 6; i < 10; ++i) {
     const auto byte = static_cast<unsigned char>(header[i]);
-    if (byte & 0x80) return std::nullopt;  // not a synchsafe size: TagLib sees no tag either
+    if (byte & 0x80) return Id3v2Header{10, false};
     size = size << 7 | byte;
   }
   const bool has_footer = static_cast<unsigned char>(header[5]) & 0x10;
-  const std::uint64_t length = 10 + size + (has_footer ? 10 : 0);
+  return Id3v2Header{10 + size + (has_footer ? 10 : 0), true};
+}
+
+}  // namespace
+
+std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
+  const auto first = id3v2_header(file, 0);
+  // Not a synchsafe size: TagLib sees no tag either.
+  if (!first || !first->sized) return std::nullopt;
+  // TagLib takes ID3v2 tags that follow the first one at once (some versions of Windows Media
+  // Player write two) for the first one's padding, which its save overwrites.
+  std::uint64_t length = first->length;
+  while (const auto next = id3v2_header(file, length)) length += next->length;
   return ByteRange{0, std::min(length, file.size())};
 }
 

@@ -12,6 +12,8 @@
 
 namespace quillmoor::tags {
 
+// The ID3v2 tag at the start, with the ID3v2 tags right after it, which TagLib reads as its
+// padding.
 std::optional<ByteRange> id3v2_at_start(ByteSource& file);
 std::optional<std::uint64_t> id3v1_offset(ByteSource& file);
 

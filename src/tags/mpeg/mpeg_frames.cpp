@@ -90,10 +90,11 @@ std::optional<unsigned> bitrate_near(const RandomAccessFile& file, std::uint64_t
 
 }  // namespace
 
-bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame) {
+bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame,
+                    std::uint64_t last_frame) {
   const auto first = header_at(file, first_frame);
-  if (!first || file.size() <= first_frame) return false;
-  const std::uint64_t span = file.size() - first_frame;
+  if (!first || last_frame <= first_frame) return false;
+  const std::uint64_t span = last_frame - first_frame;
   std::string window(kSampleWindow, '\0');
   for (int point = 1; point < kSamplePoints; ++point) {
     const std::uint64_t offset = first_frame + span / kSamplePoints * point;

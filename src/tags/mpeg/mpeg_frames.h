@@ -11,10 +11,12 @@
 
 namespace quillmoor {
 
-// Whether frame headers sampled at several points between the frame at `first_frame` and the
-// end of the file show more than one bitrate. False also when `first_frame` holds no frame
-// header or the file cannot be read.
-bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame);
+// Whether frame headers sampled at several points between the frame at `first_frame` and the one
+// at `last_frame` show more than one bitrate; what lies after the last frame (tags, which some
+// players append) is no audio to sample. False also when `first_frame` holds no frame header or
+// the file cannot be read.
+bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame,
+                    std::uint64_t last_frame);
 
 // The playing time of the frames from `first_frame` to the one at `last_frame`, counted in one
 // sequential pass that steps over damaged bytes between frames. None when `first_frame` holds no

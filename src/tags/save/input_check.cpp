@@ -9,35 +9,40 @@
 namespace quillmoor::tags {
 namespace {
 
-Status check_container(Container container, ByteSource& file) {
+Outcome<TagLibReading> check_container(Container container, ByteSource& file) {
+  using Result = Outcome<TagLibReading>;
+  const auto whole_unless = [](const Status& status) {
+    return status.ok() ? Result::success(TagLibReading::whole) : Result::failure(status.error());
+  };
   switch (container) {
     case Container::ogg_vorbis:
-      return check_vorbis_input(file);
+      return whole_unless(check_vorbis_input(file));
     case Container::opus:
-      return check_opus_input(file);
+      return whole_unless(check_opus_input(file));
     case Container::speex:
-      return check_speex_input(file);
+      return whole_unless(check_speex_input(file));
     case Container::mp4:
-      return check_mp4_input(file);
-    case Container::ape:
-      return check_ape_input(file);
+      return whole_unless(check_mp4_input(file));
+    case Container::ape:  // the APE tag at the end is read without the header
+      return Result::success(check_ape_input(file).ok() ? TagLibReading::whole
+                                                        : TagLibReading::tags_only);
     case Container::wav:
-      return check_wav_input(file);
+      return whole_unless(check_wav_input(file));
     case Container::aiff:
-      return check_aiff_input(file);
+      return whole_unless(check_aiff_input(file));
     default:
-      return Status::success();
+      return Result::success(TagLibReading::whole);
   }
 }
 
 }  // namespace
 
-Status check_taglib_input(Container container, TagLib::IOStream& stream) {
+Outcome<TagLibReading> check_taglib_input(Container container, TagLib::IOStream& stream) {
   const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
-  const Status status = check_container(container, bytes);
+  auto reading = check_container(container, bytes);
   stream.seek(position);
-  return status;
+  return reading;
 }
 
 }  // namespace quillmoor::tags

@@ -4,7 +4,9 @@
 // Opus, Speex, WAV, AIFF, MP4 and Monkey's Audio, where an APE stream shorter than about 18 ms
 // counts as such), round an AIFF sample rate past any int, or store a number from the file in an
 // enum that cannot hold it (the type of an MP4 data box). Such files are refused before TagLib
-// reads them, by the reader and the editor alike. Internal to src/tags.
+// reads them, by the reader and the editor alike, except Monkey's Audio files: TagLib reads their
+// APE tag without the header, so their tags are read (and written) without audio properties.
+// Internal to src/tags.
 #pragma once
 
 #include <tiostream.h>
@@ -14,8 +16,14 @@
 
 namespace quillmoor::tags {
 
-// Fails, saying why, for a file TagLib must not read as `container`. Leaves the stream at the
-// position it found it at, where TagLib's RIFF reader starts.
-Status check_taglib_input(Container container, TagLib::IOStream& stream);
+// What TagLib may read of a file.
+enum class TagLibReading {
+  whole,      // its tags and its audio properties
+  tags_only,  // its tags, without the audio properties it must not compute
+};
+
+// Fails, saying why, for a file TagLib must not read as `container` at all. Leaves the stream at
+// the position it found it at, where TagLib's RIFF reader starts.
+Outcome<TagLibReading> check_taglib_input(Container container, TagLib::IOStream& stream);
 
 }  // namespace quillmoor::tags

@@ -1,0 +1,193 @@
+// Files as other programs write them (tests/fixtures/foreign_files.py): what our reader takes
+// from them, and that a save of a new title keeps everything else: every other frame, as mutagen
+// updates the old tag to ID3v2.4, every other APE item, and the decoded audio.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "tags/tag_file.h"
+#include "test_support.h"
+#include "write_test_support.h"
+
+namespace quillmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::path_text;
+
+const Json kSuccess = {{"status", "success"}};
+
+struct ForeignFile {
+  const char* name;  // in the write set's foreign/
+  const char* what;
+  std::map<ItemKey, std::string> fields;  // what our reader gives; the others it gives none of
+  double duration;                        // seconds; < 0: that of foreign/appended_audio.mp3
+};
+
+void PrintTo(const ForeignFile& c, std::ostream* out) { *out << c.name; }
+
+const std::map<ItemKey, std::string> kId3v22Fields = {{ItemKey::track_title, "TT2 value"},
+                                                      {ItemKey::track_artist, "TP1 value"},
+                                                      {ItemKey::album_title, "TAL value"},
+                                                      {ItemKey::genre, "TCO value"},
+                                                      {ItemKey::comment, "A comment"}};
+
+const ForeignFile kFiles[] = {
+    {"wmp_empty_frames.mp3",
+     "frames of size 0 ahead of the text frames: those after them are read and kept",
+     {{ItemKey::track_title, "WMP Title"},
+      {ItemKey::track_artist, "WMP Artist"},
+      {ItemKey::album_title, "WMP Album"},
+      {ItemKey::genre, "Books & Spoken"}},
+     3.03},
+    {"taglib/duplicate_id3v2.mp3",
+     "two ID3v2 tags in a row: the first is read and written, the second is its padding",
+     {{ItemKey::track_title, "TitleXXXX"},
+      {ItemKey::track_artist, "ArtistXXXX"},
+      {ItemKey::album_title, "AlbumXXXX"}},
+     0.131},
+    {"taglib/id3v22-tda.mp3",
+     "ID3v2.2 with the date in TYE and TDA: the day and month stay",
+     {},
+     0.914},
+    {"id3v22.mp3", "every ID3v2.2 frame with an ID3v2.4 form keeps its value", kId3v22Fields, 3.03},
+    {"id3v22.aiff", "the same in an AIFF's ID3 chunk", kId3v22Fields, 2.0},
+    {"unreadable_header.ape",
+     "a Monkey's Audio header whose length TagLib must not compute: the APE tag is read without "
+     "a duration, and written",
+     {{ItemKey::track_title, "APE Title"},
+      {ItemKey::track_artist, "APE Artist"},
+      {ItemKey::album_title, "APE Album"},
+      {ItemKey::genre, "APE Genre"}},
+     0.0},
+    {"appended_id3v2.mp3",
+     "an ID3v2 tag after the audio, larger than it: no audio to time, nor the primary tag",
+     {},
+     -1},
+};
+
+class ForeignFileTest : public ::testing::TestWithParam<ForeignFile> {};
+
+TEST_P(ForeignFileTest, ReadsWhatTheFileHolds) {
+  const ForeignFile& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const auto file =
+      TagFile::open(path_text(testing::write_fixture("foreign/" + std::string(c.name))));
+  ASSERT_TRUE(file);
+  if (c.duration >= 0) {
+    EXPECT_NEAR(file->duration(), c.duration, 0.001);
+  } else {
+    const auto audio =
+        TagFile::open(path_text(testing::write_fixture("foreign/appended_audio.mp3")));
+    ASSERT_TRUE(audio);
+    EXPECT_DOUBLE_EQ(file->duration(), audio->duration());
+  }
+  const Tag* tag = file->primary_tag();
+  for (const ItemKey key : {ItemKey::track_title, ItemKey::track_artist, ItemKey::album_title,
+                            ItemKey::genre, ItemKey::comment}) {
+    const auto expected = c.fields.find(key);
+    const auto text = tag ? tag->first_text(key) : std::nullopt;
+    if (expected == c.fields.end()) {
+      EXPECT_EQ(text, std::nullopt) << static_cast<int>(key);
+    } else {
+      EXPECT_EQ(text, expected->second) << static_cast<int>(key);
+    }
+  }
+}
+
+TEST_P(ForeignFileTest, ANewTitleKeepsTheRestAndTheAudio) {
+  const ForeignFile& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const testing::TempDir dir;
+  const fs::path original = testing::write_fixture("foreign/" + std::string(c.name));
+  const fs::path file = dir.path() / original.filename();
+  fs::copy_file(original, file);
+  const auto md5_before = testing::audio_md5(file);
+
+  const auto outcome = testing::write_metadata({{"file_path", path_text(file)}, {"title", "New"}});
+  ASSERT_EQ(outcome.result, kSuccess);
+  const auto reread = TagFile::open(path_text(file));
+  ASSERT_TRUE(reread && reread->primary_tag());
+  EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::track_title), "New");
+  if (c.duration >= 0) {
+    EXPECT_NEAR(reread->duration(), c.duration, 0.001);
+  }
+
+  const auto expected = testing::mutagen_tags(original, testing::Id3Frames::as_v24);
+  if (!expected) return;  // mutagen and ffmpeg cannot run here (Windows under Wine)
+  EXPECT_EQ(testing::audio_md5(file), md5_before) << "the decoded audio changed";
+  const auto saved = testing::mutagen_tags(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)["title"], Json::array({"New"}));
+  for (const char* field : {"artist", "album", "genre", "comment", "keep", "pictures"}) {
+    EXPECT_EQ(saved->value(field, Json()), expected->value(field, Json())) << field;
+  }
+  // Every frame but the title, as mutagen makes them of the old tag in ID3v2.4.
+  const auto others = [](const Json& tags) {
+    std::vector<std::string> frames;
+    for (const Json& frame : tags.value("id3_frames", Json::array())) {
+      if (frame.get<std::string>().rfind("TIT2(", 0) != 0) frames.push_back(frame);
+    }
+    return frames;
+  };
+  EXPECT_EQ(others(*saved), others(*expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Foreign, ForeignFileTest, ::testing::ValuesIn(kFiles));
+
+std::string synchsafe(std::size_t n) {
+  return {static_cast<char>(n >> 21 & 0x7f), static_cast<char>(n >> 14 & 0x7f),
+          static_cast<char>(n >> 7 & 0x7f), static_cast<char>(n & 0x7f)};
+}
+
+// One frame of ID3v2.`version` holding `data`; `id` is cut to three letters for ID3v2.2.
+std::string frame(int version, const std::string& id, const std::string& data) {
+  if (version == 2) {
+    const std::size_t n = data.size();
+    return id.substr(0, 3) +
+           std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)} +
+           data;
+  }
+  const std::size_t n = data.size();
+  const std::string size = version == 4
+                               ? synchsafe(n)
+                               : std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                             static_cast<char>(n >> 8), static_cast<char>(n)};
+  return id + size + std::string(2, '\0') + data;
+}
+
+// Frames of size 0 anywhere in a tag of any version are stepped over; the text frames around
+// them are read.
+TEST(EmptyFrames, AreSteppedOverInEveryVersion) {
+  const std::string audio = testing::write_fixture_bytes("bare.mp3");
+  const std::string title = std::string("\0", 1) + "Title";
+  const std::string artist = std::string("\0", 1) + "Artist";
+  for (const int version : {2, 3, 4}) {
+    const std::string empty = frame(version, "TENC", "") + frame(version, "TCOP", "");
+    const std::string tit2 = frame(version, version == 2 ? "TT2" : "TIT2", title);
+    const std::string tpe1 = frame(version, version == 2 ? "TP1" : "TPE1", artist);
+    for (const auto& [where, frames] : std::vector<std::pair<const char*, std::string>>{
+             {"first", empty + tit2 + tpe1},
+             {"between", tit2 + empty + tpe1},
+             {"last, before the padding", tit2 + tpe1 + empty + std::string(64, '\0')},
+             {"last, without padding", tit2 + tpe1 + empty}}) {
+      SCOPED_TRACE("ID3v2." + std::to_string(version) + ", empty frames " + where);
+      const testing::TempDir dir;
+      const fs::path file = dir.path() / "empty.mp3";
+      testing::write_file_bytes(file, "ID3" + std::string{static_cast<char>(version), 0, 0} +
+                                          synchsafe(frames.size()) + frames + audio);
+      const auto read = TagFile::open(path_text(file));
+      ASSERT_TRUE(read && read->primary_tag());
+      EXPECT_EQ(read->primary_tag()->first_text(ItemKey::track_title), "Title");
+      EXPECT_EQ(read->primary_tag()->first_text(ItemKey::track_artist), "Artist");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor
