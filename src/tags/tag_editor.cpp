@@ -28,8 +28,8 @@
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
 #include "tags/stream/edit_stream.h"
-#include "tags/toolkit/taglib_adapters.h"
 #include "tags/toolkit/tag_writers.h"
+#include "tags/toolkit/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {

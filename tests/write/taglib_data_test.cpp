@@ -197,9 +197,9 @@ TEST_P(TagLibDataTest, ExtractsAndSavesOrRefusesCleanly) {
             f.title);
 
   const auto md5_before = testing::audio_md5(file);
-  const Json params = {{"file_path", path_text(file)}, {"title", "New Title"},
-                       {"artist", "New Artist"},       {"album", "New Album"},
-                       {"genre", "Audiobook"},         {"description", "New synopsis"},
+  const Json params = {{"file_path", path_text(file)},  {"title", "New Title"},
+                       {"artist", "New Artist"},        {"album", "New Album"},
+                       {"genre", "Audiobook"},          {"description", "New synopsis"},
                        {"cover_path", path_text(cover)}};
   const auto outcome = testing::write_metadata(params);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)

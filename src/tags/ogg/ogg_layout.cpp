@@ -58,7 +58,8 @@ std::optional<OggCommentRegion> comment_region(ByteSource& file, const OggCommen
       if (!region.last_continues) region.open_bytes = 0;
       if (packet > 1) {
         if (!like) return region;
-        if (completed(region) == completed(*like) && region.last_continues == like->last_continues &&
+        if (completed(region) == completed(*like) &&
+            region.last_continues == like->last_continues &&
             region.open_bytes == like->open_bytes) {
           return region;
         }

@@ -21,13 +21,13 @@ namespace quillmoor::tags {
 struct OggCommentRegion {
   ByteRange range;
   std::size_t pages = 0;
-  std::uint32_t serial = 0;        // of the first page
-  std::int64_t last_granule = 0;   // of the last page
+  std::uint32_t serial = 0;       // of the first page
+  std::int64_t last_granule = 0;  // of the last page
   // The packets with a part on those pages, in order, each with that part only; the comment's
   // place holds nothing.
   std::vector<std::string> packets;
-  std::size_t comment_at = 0;      // its index in `packets`
-  std::uint64_t open_bytes = 0;    // of the last packet, when it continues after the region
+  std::size_t comment_at = 0;    // its index in `packets`
+  std::uint64_t open_bytes = 0;  // of the last packet, when it continues after the region
   bool last_continues = false;
 };
 

@@ -49,7 +49,8 @@ TagType primary_type(Container container) {
 std::vector<std::pair<std::uint32_t, std::string>> picture_set(const Tag* tag) {
   std::vector<std::pair<std::uint32_t, std::string>> set;
   if (tag) {
-    for (Picture& picture : tag->pictures()) set.emplace_back(picture.picture_type, std::move(picture.data));
+    for (Picture& picture : tag->pictures())
+      set.emplace_back(picture.picture_type, std::move(picture.data));
   }
   std::sort(set.begin(), set.end());
   return set;

@@ -136,8 +136,9 @@ Status check_open_ended_audio(PieceTable& table, ByteSource& before) {
   if (table.size() == table.original_size() && table.holds_original(*audio, length, *audio)) {
     return Status::success();
   }
-  return Status::failure("the WAV's data chunk gives its size as 0, which players read as audio "
-                         "up to the end of the file, so the tag cannot go after it");
+  return Status::failure(
+      "the WAV's data chunk gives its size as 0, which players read as audio up to the end of "
+      "the file, so the tag cannot go after it");
 }
 
 }  // namespace
