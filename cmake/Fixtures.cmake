@@ -1,5 +1,6 @@
 # The audio and image fixtures every test and benchmark reads: made by
-# tests/fixtures/make_fixtures.py with ffmpeg and mutagen into the build tree, never checked in.
+# tests/fixtures/make_fixtures.py with ffmpeg and mutagen into the build tree, never checked in;
+# and TagLib's own test files, taken from its source tarball at test time.
 # The extraction set lands in QUILLMOOR_FIXTURE_DIR/audio, the write set in .../write. The
 # generator skips its work when its output is current, so running it before every test run
 # costs little. It runs on the build machine, also for the Windows build, whose tests reach the
@@ -30,4 +31,12 @@ function(quillmoor_add_fixture_generation)
   add_test(NAME make_audio_fixtures
            COMMAND ${QUILLMOOR_FIXTURE_PYTHON} ${QUILLMOOR_FIXTURE_SCRIPT} ${QUILLMOOR_FIXTURE_DIR})
   set_tests_properties(make_audio_fixtures PROPERTIES FIXTURES_SETUP audio_fixtures)
+  # TagLib's own test files (damaged ones among them, from many taggers), from the tarball TagLib
+  # is built from, into QUILLMOOR_FIXTURE_DIR/taglib-data, as part of the same ctest fixture.
+  add_test(NAME extract_taglib_data
+           COMMAND ${CMAKE_COMMAND}
+                   -DTARBALL=${PROJECT_SOURCE_DIR}/.cache/taglib/taglib_${QUILLMOOR_TAGLIB_VERSION}.orig.tar.gz
+                   -DOUT=${QUILLMOOR_FIXTURE_DIR}/taglib-data
+                   -P ${PROJECT_SOURCE_DIR}/tests/fixtures/taglib_data.cmake)
+  set_tests_properties(extract_taglib_data PROPERTIES FIXTURES_SETUP audio_fixtures)
 endfunction()

@@ -15,6 +15,8 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
@@ -23,9 +25,11 @@
 #include "tags/mp4/mp4_metadata_mask.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/save/input_check.h"
+#include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
 #include "tags/stream/edit_stream.h"
 #include "tags/toolkit/tag_writers.h"
+#include "tags/toolkit/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
@@ -158,6 +162,59 @@ std::optional<std::string> tag_damage(TagLib::File& file) {
          std::to_string(file.length());
 }
 
+// A tag's writer that notes what the edit touched, and gives a view of the tag in memory, for the
+// save to read exactly that back.
+class TrackedTag final : public WritableTag {
+ public:
+  using View = std::function<std::unique_ptr<Tag>()>;
+  TrackedTag(std::unique_ptr<WritableTag> writer, View view)
+      : writer_(std::move(writer)), view_(std::move(view)) {}
+
+  void remove_items(ItemKey key) override {
+    touched_.fields.insert(key);
+    writer_->remove_items(key);
+  }
+  void insert_text(ItemKey key, const std::string& text) override {
+    touched_.fields.insert(key);
+    writer_->insert_text(key, text);
+  }
+  void update_description_fields(const std::string& text) override {
+    touched_.description = true;
+    writer_->update_description_fields(text);
+  }
+  void remove_pictures(const std::function<bool(std::uint32_t type)>& matches) override {
+    touched_.pictures = true;
+    writer_->remove_pictures(matches);
+  }
+  void add_picture(const Picture& picture) override {
+    touched_.pictures = true;
+    writer_->add_picture(picture);
+  }
+  void clear() override {
+    for (const ItemKey key : {ItemKey::track_title, ItemKey::track_artist, ItemKey::album_title,
+                              ItemKey::genre, ItemKey::comment}) {
+      touched_.fields.insert(key);
+    }
+    touched_.description = touched_.pictures = true;
+    writer_->clear();
+  }
+
+  // What the edit wrote, as the tag stands now.
+  tags::WrittenTag written() const {
+    return {view_(), touched_.fields, touched_.description, touched_.pictures};
+  }
+
+ private:
+  struct Touched {
+    std::set<ItemKey> fields;
+    bool description = false;
+    bool pictures = false;
+  };
+  std::unique_ptr<WritableTag> writer_;
+  View view_;
+  Touched touched_;
+};
+
 class TagLibEditableFile final : public EditableFile {
  public:
   TagLibEditableFile(std::optional<Container> container, std::unique_ptr<PieceTable> table)
@@ -217,6 +274,11 @@ class TagLibEditableFile final : public EditableFile {
     }
     if (const Status kept = tags::check_only_tags_changed(*container_, *table_); !kept.ok()) {
       return kept;
+    }
+    std::vector<tags::WrittenTag> written;
+    for (const auto& [type, tag] : writers_) written.push_back(tag->written());
+    if (const Status read_back = tags::check_read_back(*table_, written); !read_back.ok()) {
+      return read_back;
     }
     file_.reset();  // TagLib's view of the content ends here; the table holds the result
     const Container container = *container_;
@@ -290,6 +352,7 @@ class TagLibEditableFile final : public EditableFile {
   // The writer for the file's tag of that type, creating the tag in TagLib where it is missing.
   WritableTag* adopt(TagType type) {
     std::unique_ptr<WritableTag> writer;
+    TrackedTag::View view;
     TagLib::File* file = file_.get();
     if (type == TagType::id3v2) {
       TagLib::ID3v2::Tag* tag = nullptr;
@@ -297,26 +360,40 @@ class TagLibEditableFile final : public EditableFile {
       if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) tag = f->ID3v2Tag();
       if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) tag = f->tag();
       if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) tag = f->ID3v2Tag(true);
-      if (tag) writer = make_id3v2_writer(*tag);
+      if (tag) {
+        writer = make_id3v2_writer(*tag);
+        view = [tag] { return make_id3v2_tag(*tag); };
+      }
     } else if (type == TagType::vorbis_comments) {
       if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
-        writer = make_vorbis_writer(*f->xiphComment(true), f);
+        TagLib::Ogg::XiphComment* comment = f->xiphComment(true);
+        writer = make_vorbis_writer(*comment, f);
+        view = [comment, f] { return make_vorbis_tag(*comment, f->pictureList(), {}); };
       } else if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file); f && f->tag()) {
-        writer = make_vorbis_writer(*static_cast<TagLib::Ogg::XiphComment*>(f->tag()), nullptr);
+        auto* comment = static_cast<TagLib::Ogg::XiphComment*>(f->tag());
+        writer = make_vorbis_writer(*comment, nullptr);
+        view = [comment] { return make_vorbis_tag(*comment, {}, {}); };
       }
     } else if (type == TagType::mp4_ilst) {
-      if (auto* f = dynamic_cast<TagLib::MP4::File*>(file); f && f->tag())
-        writer = make_mp4_writer(*f->tag());
+      if (auto* f = dynamic_cast<TagLib::MP4::File*>(file); f && f->tag()) {
+        TagLib::MP4::Tag* tag = f->tag();
+        writer = make_mp4_writer(*tag);
+        view = [tag] { return make_mp4_tag(*tag); };
+      }
     } else if (type == TagType::ape) {
       TagLib::APE::Tag* tag = nullptr;
       if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) tag = f->APETag(true);
       if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) tag = f->APETag(true);
       if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) tag = f->APETag(true);
       if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) tag = f->APETag(true);
-      if (tag) writer = make_ape_writer(*tag);
+      if (tag) {
+        writer = make_ape_writer(*tag);
+        view = [tag] { return make_ape_tag(*tag); };
+      }
     }
     if (!writer) return nullptr;
-    return (writers_[type] = std::move(writer)).get();
+    auto tracked = std::make_unique<TrackedTag>(std::move(writer), std::move(view));
+    return (writers_[type] = std::move(tracked)).get();
   }
 
   // Saves the edited tag types only; TagLib's defaults would also add or strip others.
@@ -341,7 +418,7 @@ class TagLibEditableFile final : public EditableFile {
   std::unique_ptr<PieceTable> table_;
   EditStream stream_;
   std::unique_ptr<TagLib::File> file_;  // declared after the stream it reads, so destroyed first
-  std::map<TagType, std::unique_ptr<WritableTag>> writers_;
+  std::map<TagType, std::unique_ptr<TrackedTag>> writers_;
   bool tags_cleared_ = false;
   AudioShape original_shape_;
 };

@@ -64,9 +64,11 @@ class EditableFile {
   virtual void insert_tag(TagType type) = 0;
 
   // Writes the tags that find_tag() or insert_tag() gave out into the file, ID3v2 as version
-  // 2.4 (in its "ID3 " chunk in WAV and AIFF), other tags left as they are. Before the file is
-  // replaced, the new version is read back and its audio properties compared with the old ones.
-  // Any failure leaves the file byte-identical. First removes what killed saves of the same file
+  // 2.4 (in its "ID3 " chunk in WAV and AIFF), other tags left as they are. Before anything is
+  // written, the edited content is read back as the reader reads files: the fields and pictures
+  // the edit touched must read back as the edited tag holds them. Before the file is replaced,
+  // the new version is read back and its audio properties compared with the old ones. Any failure
+  // leaves the file byte-identical. First removes what killed saves of the same file
   // left beside it.
   virtual Status save() = 0;
 };

@@ -63,6 +63,8 @@ TEST(SaveCheck, AcceptsOurSavesAndNoEdit) {
                         Case{"bare.mp4", Container::mp4, TagType::mp4_ilst},
                         Case{"tagged.flac", Container::flac, TagType::vorbis_comments},
                         Case{"tagged.ogg", Container::ogg_vorbis, TagType::vorbis_comments},
+                        Case{"ffmpeg.ogg", Container::ogg_vorbis, TagType::vorbis_comments},
+                        Case{"long-comment.ogg", Container::ogg_vorbis, TagType::vorbis_comments},
                         Case{"tagged.opus", Container::opus, TagType::vorbis_comments},
                         Case{"tagged.ape", Container::ape, TagType::ape}}) {
     for (const std::size_t length : {1, 20000}) {
@@ -153,6 +155,21 @@ TEST(SaveCheck, Id3v2TagsRightAfterTheFirstAreItsPadding) {
                       [&](PieceTable& t, const std::string&) { t.replace(c.at, 1, "\x5a"); });
     EXPECT_EQ(status.ok(), c.passes) << c.name << ": " << (status.ok() ? "" : status.error());
   }
+}
+
+// ffmpeg puts the Vorbis setup header on the comment's last page, which a save lays out anew:
+// the bytes of those pages may change, but the setup header inside them may not.
+TEST(SaveCheck, OggSetupHeaderOnTheCommentPagesMustStay) {
+  const Status status =
+      check_edit("ffmpeg.ogg", Container::ogg_vorbis, [](PieceTable& t, const std::string& b) {
+        const std::size_t setup = b.find("\x05vorbis");
+        ASSERT_NE(setup, std::string::npos);
+        ASSERT_LT(setup, b.find("OggS", b.find("\x03vorbis")));  // on the comment's page
+        t.replace(setup + 100, 1, std::string(1, static_cast<char>(b[setup + 100] ^ 1)));
+      });
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find("packet 2 of the Ogg stream"), std::string::npos)
+      << status.error();
 }
 
 // The udta box of a faststart MP4 (moov before the audio) grown by a free box: only when every

@@ -161,6 +161,58 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"tagged.ogg", true}, RoundTrip{"tagged.opus", true},
                       RoundTrip{"tagged.ape", true}));
 
+// Covers of the sizes libraries hold, in every container: the cover reads back whole and the
+// audio stays, for Ogg Vorbis as ffmpeg lays it out too (its setup header shares the comment's
+// last page, which such a cover spreads over many) and with a comment that already spans pages.
+TEST(WriteMetadata, UsualSizeCoversInEveryContainer) {
+  for (const char* fixture :
+       {"tagged.mp3", "tight.mp3", "stream.aac", "tagged.wav", "tagged.aiff", "tagged.m4a",
+        "faststart.m4b", "tagged.flac", "tight.flac", "tagged.ogg", "ffmpeg.ogg",
+        "long-comment.ogg", "tagged.opus", "tagged.ape"}) {
+    const auto md5_before = testing::audio_md5(write_fixture(fixture));
+    for (const char* cover_name : {"cover-50k.jpg", "cover-200k.jpg", "cover-1m.jpg"}) {
+      SCOPED_TRACE(std::string(fixture) + " with " + cover_name);
+      Workspace work;
+      const fs::path file = work.copy(fixture);
+      const fs::path cover = work.copy(cover_name);
+      const auto outcome = write_metadata(
+          {{"file_path", path_text(file)}, {"title", "Covered"}, {"cover_path", path_text(cover)}});
+      ASSERT_EQ(outcome.result, kSuccess);
+      if (md5_before) {
+        EXPECT_EQ(testing::audio_md5(file), md5_before) << "the decoded audio changed";
+      }
+      const auto reread = TagFile::open(path_text(file));
+      ASSERT_TRUE(reread && reread->primary_tag());
+      EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::track_title), "Covered");
+      const std::vector<Picture> pictures = reread->primary_tag()->pictures();
+      ASSERT_FALSE(pictures.empty());
+      EXPECT_TRUE(pictures.back().data == write_fixture_bytes(cover_name));
+      if (const auto tags = testing::mutagen_tags(file)) {
+        EXPECT_EQ((*tags)["title"], Json::array({"Covered"}));
+        EXPECT_EQ((*tags)["pictures"].back()["size"].get<std::size_t>(),
+                  write_fixture_bytes(cover_name).size());
+      }
+    }
+  }
+}
+
+// An Ogg Vorbis comment of 130 KB, which ffmpeg spreads over pages with the setup header on the
+// last of them, takes a new title and keeps its synopsis.
+TEST(WriteMetadata, AnOggCommentThatSpansPagesTakesANewTitle) {
+  Workspace work;
+  const fs::path file = work.copy("long-comment.ogg");
+  const auto md5_before = testing::audio_md5(file);
+  ASSERT_EQ(write_metadata({{"file_path", path_text(file)}, {"title", "Retitled"}}).result,
+            kSuccess);
+  EXPECT_EQ(testing::audio_md5(file), md5_before);
+  const auto reread = TagFile::open(path_text(file));
+  ASSERT_TRUE(reread && reread->primary_tag());
+  EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::track_title), "Retitled");
+  const auto synopsis = reread->primary_tag()->description_text();
+  ASSERT_TRUE(synopsis);
+  EXPECT_EQ(synopsis->size(), 15u * 8667u);
+}
+
 // A description write replaces the comment item and updates the format's own description fields
 // where the file holds them, creating none; iTunes' comment frames (gapless playback data among
 // them) stay as they were, and so does the audio.
@@ -354,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Failed to read file (even without tags): "},
                       FailureCase{"m4r", "ringtone.m4r", Json::object(), "Failed to get tag"},
                       FailureCase{"speex", "voice.spx", Json::object(), "Failed to get tag"},
+                      FailureCase{"wav_data_of_size_0", "open-data.wav", Json::object(),
+                                  "Failed to save tags: the WAV's data chunk gives its size as 0"},
                       FailureCase{"cover_folder", "tagged.mp3", Json({{"cover_path", "folder"}}),
                                   "Failed to open cover file: "}));
 

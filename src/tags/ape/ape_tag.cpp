@@ -95,4 +95,13 @@ std::unique_ptr<Tag> make_ape_tag(TagLib::File& file, const TagLib::APE::Tag& ta
   return std::make_unique<ApeTag>(tag, picture_keys_in_tag_order(file));
 }
 
+std::unique_ptr<Tag> make_ape_tag(const TagLib::APE::Tag& tag) {
+  std::vector<std::string> keys;
+  for (const auto& item : tag.itemListMap()) {
+    const std::string key = ascii_upper(utf8_text(item.first));
+    if (key.rfind("COVER ART (", 0) == 0) keys.push_back(key);
+  }
+  return std::make_unique<ApeTag>(tag, std::move(keys));
+}
+
 }  // namespace quillmoor

@@ -11,6 +11,7 @@ std::optional<OggPage> ogg_page(ByteSource& file, std::uint64_t offset) {
   OggPage page;
   page.offset = offset;
   page.granule_position = static_cast<std::int64_t>(little_endian(header.substr(6, 8)));
+  page.serial = static_cast<std::uint32_t>(little_endian(header.substr(14, 4)));
   page.last_of_stream = static_cast<unsigned char>(header[5]) & 0x04;
   page.segments = file.read(offset + 27, count);
   if (count == 0 || page.segments.size() != count) return std::nullopt;
@@ -26,7 +27,7 @@ std::string ogg_packet_start(ByteSource& file, std::size_t index, std::size_t le
   for (std::uint64_t offset = start.value_or(file.size()); current <= index;) {
     const auto page = ogg_page(file, offset);
     if (!page) break;
-    std::uint64_t data = page->offset + 27 + page->segments.size();
+    std::uint64_t data = ogg_page_data(*page);
     for (const char lacing : page->segments) {
       const auto size = static_cast<unsigned char>(lacing);
       if (current == index && packet.size() < length) {

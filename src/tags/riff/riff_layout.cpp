@@ -23,4 +23,12 @@ std::vector<ByteRange> riff_layout(ByteSource& file) {
   return ranges;
 }
 
+std::optional<std::uint64_t> open_ended_wav_data(ByteSource& file) {
+  if (file.read(0, 4) != "RIFF") return std::nullopt;
+  for (const RiffChunk& chunk : riff_chunks(file, false)) {
+    if (chunk.name == "data") return chunk.size == 0 ? std::optional(chunk.offset) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quillmoor::tags

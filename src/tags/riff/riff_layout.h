@@ -3,6 +3,8 @@
 // Internal to src/tags.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tags/stream/byte_source.h"
@@ -11,5 +13,10 @@
 namespace quillmoor::tags {
 
 std::vector<ByteRange> riff_layout(ByteSource& file);
+
+// Where the audio of a WAV file starts when its data chunk gives its size as 0, as streaming
+// writers leave it when they cannot seek back: players (ffmpeg among them) then play everything
+// from there to the end of the file, so a tag cannot go after it. None for other files.
+std::optional<std::uint64_t> open_ended_wav_data(ByteSource& file);
 
 }  // namespace quillmoor::tags

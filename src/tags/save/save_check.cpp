@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tags/mp4/mp4_layout.h"
+#include "tags/ogg/ogg_packet_check.h"
+#include "tags/riff/riff_layout.h"
 #include "tags/save/tag_layout.h"
 
 namespace quillmoor::tags {
@@ -125,6 +127,20 @@ Status check_chunk_offsets(PieceTable& table, const std::vector<Moved>& moves) {
   return Status::success();
 }
 
+// Players read a WAV data chunk of size 0 to the end of the file: nothing after its start may
+// change.
+Status check_open_ended_audio(PieceTable& table, ByteSource& before) {
+  const auto audio = open_ended_wav_data(before);
+  if (!audio) return Status::success();
+  const std::uint64_t length = table.original_size() - *audio;
+  if (table.size() == table.original_size() && table.holds_original(*audio, length, *audio)) {
+    return Status::success();
+  }
+  return Status::failure(
+      "the WAV's data chunk gives its size as 0, which players read as audio up to the end of "
+      "the file, so the tag cannot go after it");
+}
+
 }  // namespace
 
 Status check_only_tags_changed(Container container, PieceTable& table) {
@@ -132,8 +148,18 @@ Status check_only_tags_changed(Container container, PieceTable& table) {
   const RewritableRanges ranges = rewritable_ranges(container, before, after);
   const auto moves = match_kept_bytes(table, ranges);
   if (!moves.ok()) return Status::failure(moves.error());
-  if (container == Container::mp4) return check_chunk_offsets(table, moves.value());
-  return Status::success();
+  switch (container) {
+    case Container::mp4:
+      return check_chunk_offsets(table, moves.value());
+    case Container::wav:
+      return check_open_ended_audio(table, before);
+    case Container::ogg_vorbis:
+    case Container::opus:
+    case Container::speex:
+      return check_ogg_packets_kept(before, after);
+    default:
+      return Status::success();
+  }
 }
 
 }  // namespace quillmoor::tags

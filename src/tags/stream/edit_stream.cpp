@@ -14,7 +14,31 @@ std::string range_text(std::uint64_t offset, std::uint64_t length, std::uint64_t
          std::to_string(size);
 }
 
+class EditedFile final : public RandomAccessFile {
+ public:
+  explicit EditedFile(PieceTable& table) : table_(table) {}
+  std::uint64_t size() const override { return table_.size(); }
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                               std::size_t length) const override {
+    if (offset >= table_.size()) return Outcome<std::size_t>::success(0);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, table_.size() - offset));
+    const std::size_t got = table_.read(offset, buffer, want);
+    if (got != want) {
+      return Outcome<std::size_t>::failure(table_.fault().value_or("the edit cannot be read"));
+    }
+    return Outcome<std::size_t>::success(got);
+  }
+
+ private:
+  PieceTable& table_;
+};
+
 }  // namespace
+
+std::unique_ptr<RandomAccessFile> PieceTable::edited_file() {
+  return std::make_unique<EditedFile>(*this);
+}
 
 Outcome<std::unique_ptr<PieceTable>> PieceTable::open(std::string_view path) {
   using Result = Outcome<std::unique_ptr<PieceTable>>;

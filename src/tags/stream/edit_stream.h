@@ -47,6 +47,11 @@ class PieceTable {
   void resize(std::uint64_t size);
   void refuse(std::string reason);
 
+  // The edited content as a read-only file, to read it back before commit(). It reads through
+  // the table, which must outlive it and stay unedited meanwhile; a read that fails names the
+  // table's fault.
+  std::unique_ptr<RandomAccessFile> edited_file();
+
   // Checks the edited content through `check` and writes it to the file. In place when every
   // original byte kept its offset and the size is unchanged (only bytes that differ are written;
   // none at all for an edit that changed nothing); otherwise a replacement file is written,

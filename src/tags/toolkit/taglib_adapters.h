@@ -45,5 +45,8 @@ std::unique_ptr<Tag> make_mp4_tag(const TagLib::MP4::Tag& tag);
 // `file` is read again for the order of the picture items, which TagLib's key-sorted item map
 // does not keep.
 std::unique_ptr<Tag> make_ape_tag(TagLib::File& file, const TagLib::APE::Tag& tag);
+// The same for a tag being edited, whose stored order is not known yet: its pictures come in the
+// order of their keys.
+std::unique_ptr<Tag> make_ape_tag(const TagLib::APE::Tag& tag);
 
 }  // namespace quillmoor
