@@ -19,12 +19,11 @@
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 #include "tags/mp4/mp4_atom_check.h"
-#include "tags/mp4/mp4_item_factory.h"
 #include "tags/mp4/mp4_metadata_mask.h"
-#include "tags/mpeg/id3v2_frames.h"
 #include "tags/save/input_check.h"
 #include "tags/save/save_check.h"
 #include "tags/stream/edit_stream.h"
+#include "tags/taglib_files.h"
 #include "tags/toolkit/tag_writers.h"
 
 namespace quillmoor {
@@ -32,8 +31,6 @@ namespace {
 
 using tags::EditStream;
 using tags::PieceTable;
-
-constexpr auto kReadStyle = TagLib::AudioProperties::Average;
 
 const char* container_name(Container container) {
   switch (container) {
@@ -63,38 +60,6 @@ const char* container_name(Container container) {
       return "WavPack";
   }
   return "audio";
-}
-
-// TagLib reads ADTS frames through its MPEG reader, which also writes the leading ID3v2 tag.
-std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream) {
-  auto* frames = id3v2_frame_factory();
-  switch (container) {
-    case Container::mpeg:
-    case Container::aac:
-      return std::make_unique<TagLib::MPEG::File>(&stream, frames, true, kReadStyle);
-    case Container::wav:
-      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, kReadStyle, frames);
-    case Container::aiff:
-      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, kReadStyle, frames);
-    case Container::mp4:
-      tags::ready_mp4_item_factory();
-      return std::make_unique<TagLib::MP4::File>(&stream, true, kReadStyle);
-    case Container::flac:
-      return std::make_unique<TagLib::FLAC::File>(&stream, frames, true, kReadStyle);
-    case Container::ogg_vorbis:
-      return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, true, kReadStyle);
-    case Container::opus:
-      return std::make_unique<TagLib::Ogg::Opus::File>(&stream, true, kReadStyle);
-    case Container::speex:
-      return std::make_unique<TagLib::Ogg::Speex::File>(&stream, true, kReadStyle);
-    case Container::ape:
-      return std::make_unique<TagLib::APE::File>(&stream, true, kReadStyle);
-    case Container::musepack:
-      return std::make_unique<TagLib::MPC::File>(&stream, true, kReadStyle);
-    case Container::wavpack:
-      return std::make_unique<TagLib::WavPack::File>(&stream, true, kReadStyle);
-  }
-  return nullptr;
 }
 
 // What must stay the same across a save: the audio as the container describes it.
@@ -132,7 +97,7 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + properties.error());
   }
-  auto file = parse(container, stream);
+  auto file = tags::open_taglib_file(container, tags::TagLibUse::edit, stream);
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
                            " data");
