@@ -18,12 +18,12 @@
 
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
+#include "tags/file_classes.h"
 #include "tags/mp4/mp4_atom_check.h"
 #include "tags/mp4/mp4_metadata_mask.h"
 #include "tags/save/input_check.h"
 #include "tags/save/save_check.h"
 #include "tags/stream/edit_stream.h"
-#include "tags/taglib_files.h"
 #include "tags/toolkit/tag_writers.h"
 
 namespace quillmoor {

@@ -15,11 +15,11 @@
 #include <optional>
 
 #include "platform/path_rules.h"
+#include "tags/file_classes.h"
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/mpeg_frames.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
-#include "tags/taglib_files.h"
 #include "tags/toolkit/sample_duration.h"
 #include "tags/toolkit/taglib_adapters.h"
 
@@ -45,7 +45,7 @@ double exact_duration(const Properties* properties) {
                               static_cast<std::uint64_t>(properties->sampleRate()));
 }
 
-// Takes the duration and the primary tag of `opened`, TagLib's `File` (tags/taglib_files.h),
+// Takes the duration and the primary tag of `opened`, TagLib's `File` (tags/file_classes.h),
 // when it parsed.
 template <typename File, typename Duration, typename PrimaryTag>
 std::optional<Parsed> parse_as(std::unique_ptr<TagLib::File> opened, Duration duration,

@@ -1,4 +1,4 @@
-#include "tags/taglib_files.h"
+#include "tags/file_classes.h"
 
 #include <aifffile.h>
 #include <apefile.h>
