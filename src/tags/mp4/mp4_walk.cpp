@@ -14,8 +14,9 @@ class Walk {
   Walk(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit, const Mp4DamageVisit& damaged)
       : file_(file), size_(file.size()), end_(end), visit_(visit), damaged_(damaged) {}
 
+  // As TagLib, the top level only where a header fits; inside a box, up to its end.
   void run() {
-    for (std::uint64_t offset = 0; offset < size_;) {
+    for (std::uint64_t offset = 0; offset + 8 <= size_;) {
       const std::optional<std::uint64_t> next = walk_box(offset);
       if (!next) break;
       offset = *next;
