@@ -21,28 +21,28 @@ struct Mp4Boxes {
 };
 
 Mp4Boxes mp4_boxes(ByteSource& file) {
-  Mp4Boxes layout;
+  Mp4Boxes boxes;
   walk_mp4(file, Mp4WalkEnd::past_damage, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
     const ByteRange range{box.offset, box.length};
     if (path.empty()) {
-      if (box.name == "moov" && !layout.moov_header) {
-        layout.moov_header = ByteRange{box.offset, box.header_length};
+      if (box.name == "moov" && !boxes.moov_header) {
+        boxes.moov_header = ByteRange{box.offset, box.header_length};
       }
       return;
     }
     // TagLib updates the first moov only.
-    if (path.front().name == "moov" && path.front().offset == layout.moov_header->offset) {
-      if (path.size() == 1 && box.name == "udta" && !layout.udta) layout.udta = range;
+    if (path.front().name == "moov" && path.front().offset == boxes.moov_header->offset) {
+      if (path.size() == 1 && box.name == "udta" && !boxes.udta) boxes.udta = range;
       if (path.size() == 1 && (box.name == "free" || box.name == "skip")) {
-        layout.free_boxes.push_back(range);
+        boxes.free_boxes.push_back(range);
       }
-      if (box.name == "stco" || box.name == "co64") layout.offset_tables.push_back(range);
+      if (box.name == "stco" || box.name == "co64") boxes.offset_tables.push_back(range);
     }
     if (path.front().name == "moof" && box.name == "tfhd") {
-      layout.fragment_headers.push_back(range);
+      boxes.fragment_headers.push_back(range);
     }
   });
-  return layout;
+  return boxes;
 }
 
 // The entries of one stco or co64 box, no more than it holds.
