@@ -20,10 +20,9 @@
 
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
+#include "tags/file_classes.h"
 #include "tags/mp4/mp4_atom_check.h"
-#include "tags/mp4/mp4_item_factory.h"
 #include "tags/mp4/mp4_metadata_mask.h"
-#include "tags/mpeg/id3v2_frames.h"
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
@@ -36,8 +35,6 @@ namespace {
 
 using tags::EditStream;
 using tags::PieceTable;
-
-constexpr auto kReadStyle = TagLib::AudioProperties::Average;
 
 const char* container_name(Container container) {
   switch (container) {
@@ -67,41 +64,6 @@ const char* container_name(Container container) {
       return "WavPack";
   }
   return "audio";
-}
-
-// TagLib reads ADTS frames through its MPEG reader, which also writes the leading ID3v2 tag.
-// Audio properties are read where the input check lets TagLib compute them.
-std::unique_ptr<TagLib::File> parse(Container container, TagLib::IOStream& stream,
-                                    tags::TagLibReading reading) {
-  auto* frames = id3v2_frame_factory();
-  const bool properties = reading == tags::TagLibReading::whole;
-  switch (container) {
-    case Container::mpeg:
-    case Container::aac:
-      return std::make_unique<TagLib::MPEG::File>(&stream, frames, properties, kReadStyle);
-    case Container::wav:
-      return std::make_unique<TagLib::RIFF::WAV::File>(&stream, properties, kReadStyle, frames);
-    case Container::aiff:
-      return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, properties, kReadStyle, frames);
-    case Container::mp4:
-      tags::ready_mp4_item_factory();
-      return std::make_unique<TagLib::MP4::File>(&stream, properties, kReadStyle);
-    case Container::flac:
-      return std::make_unique<TagLib::FLAC::File>(&stream, frames, properties, kReadStyle);
-    case Container::ogg_vorbis:
-      return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, properties, kReadStyle);
-    case Container::opus:
-      return std::make_unique<TagLib::Ogg::Opus::File>(&stream, properties, kReadStyle);
-    case Container::speex:
-      return std::make_unique<TagLib::Ogg::Speex::File>(&stream, properties, kReadStyle);
-    case Container::ape:
-      return std::make_unique<TagLib::APE::File>(&stream, properties, kReadStyle);
-    case Container::musepack:
-      return std::make_unique<TagLib::MPC::File>(&stream, properties, kReadStyle);
-    case Container::wavpack:
-      return std::make_unique<TagLib::WavPack::File>(&stream, properties, kReadStyle);
-  }
-  return nullptr;
 }
 
 // What must stay the same across a save: the audio as the container describes it.
@@ -140,7 +102,8 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + reading.error());
   }
-  auto file = parse(container, stream, reading.value());
+  auto file = tags::open_taglib_file(container, tags::TagLibUse::edit,
+                                     reading.value() == tags::TagLibReading::whole, stream);
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
                            " data");

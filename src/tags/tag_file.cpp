@@ -15,9 +15,8 @@
 #include <optional>
 
 #include "platform/path_rules.h"
-#include "tags/mp4/mp4_item_factory.h"
+#include "tags/file_classes.h"
 #include "tags/mpeg/adts_file.h"
-#include "tags/mpeg/id3v2_frames.h"
 #include "tags/mpeg/mpeg_frames.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
@@ -26,8 +25,6 @@
 
 namespace quillmoor {
 namespace {
-
-constexpr auto kReadStyle = TagLib::AudioProperties::Average;
 
 // What one container's reader makes of the stream.
 struct Parsed {
@@ -48,53 +45,17 @@ double exact_duration(const Properties* properties) {
                               static_cast<std::uint64_t>(properties->sampleRate()));
 }
 
-// TagLib's readers, opened on a stream with audio properties read where the input check lets
-// TagLib compute them.
-template <typename File>
-std::unique_ptr<File> open_file(TagLib::IOStream& stream, bool properties) {
-  return std::make_unique<File>(&stream, properties, kReadStyle);
-}
-
-template <>
-std::unique_ptr<TagLib::MPEG::File> open_file(TagLib::IOStream& stream, bool properties) {
-  return std::make_unique<TagLib::MPEG::File>(&stream, id3v2_frame_factory(), properties,
-                                              kReadStyle);
-}
-
-template <>
-std::unique_ptr<TagLib::RIFF::WAV::File> open_file(TagLib::IOStream& stream, bool properties) {
-  return std::make_unique<TagLib::RIFF::WAV::File>(&stream, properties, kReadStyle,
-                                                   id3v2_frame_factory());
-}
-
-template <>
-std::unique_ptr<TagLib::RIFF::AIFF::File> open_file(TagLib::IOStream& stream, bool properties) {
-  return std::make_unique<TagLib::RIFF::AIFF::File>(&stream, properties, kReadStyle,
-                                                    id3v2_frame_factory());
-}
-
-template <>
-std::unique_ptr<TagLib::FLAC::File> open_file(TagLib::IOStream& stream, bool properties) {
-  return std::make_unique<TagLib::FLAC::File>(&stream, id3v2_frame_factory(), properties,
-                                              kReadStyle);
-}
-
-// Our own frame walk, safe on any input: the input check never holds it back.
-template <>
-std::unique_ptr<AdtsFile> open_file(TagLib::IOStream& stream, bool) {
-  return std::make_unique<AdtsFile>(&stream);
-}
-
-// Opens `stream` as a `File` and, when that parses, takes its duration and its primary tag.
+// Takes the duration and the primary tag of `opened`, TagLib's `File` (tags/file_classes.h),
+// when it parsed.
 template <typename File, typename Duration, typename PrimaryTag>
-std::optional<Parsed> parse_as(TagLib::IOStream& stream, tags::TagLibReading reading,
-                               Duration duration, PrimaryTag primary_tag) {
-  std::unique_ptr<File> file = open_file<File>(stream, reading == tags::TagLibReading::whole);
-  if (!file->isValid()) return std::nullopt;
+std::optional<Parsed> parse_as(std::unique_ptr<TagLib::File> opened, Duration duration,
+                               PrimaryTag primary_tag) {
+  auto* file = dynamic_cast<File*>(opened.get());
+  if (!file || !file->isValid()) return std::nullopt;
   Parsed parsed;
   parsed.duration = duration(*file);
   parsed.primary_tag = primary_tag(*file);
-  parsed.file = std::move(file);
+  parsed.file = std::move(opened);
   return parsed;
 }
 
@@ -137,51 +98,52 @@ constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                             tags::TagLibReading reading) {
   using namespace TagLib;
+  auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
+                                     reading == tags::TagLibReading::whole, stream);
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
-          stream, reading,
+          std::move(file),
           [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); }, kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
-          stream, reading, [](AdtsFile& file) { return file.duration(); },
+          std::move(file), [](AdtsFile& file) { return file.duration(); },
           [](AdtsFile& file) -> std::unique_ptr<Tag> {
             return file.id3v2_tag() ? make_id3v2_tag(*file.id3v2_tag()) : nullptr;
           });
     case Container::wav:
-      return parse_as<RIFF::WAV::File>(stream, reading, kSampleCount, kId3v2Tag);
+      return parse_as<RIFF::WAV::File>(std::move(file), kSampleCount, kId3v2Tag);
     case Container::aiff:
       return parse_as<RIFF::AIFF::File>(
-          stream, reading, kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
+          std::move(file), kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
             return file.hasID3v2Tag() ? make_id3v2_tag(*file.tag()) : nullptr;
           });
     case Container::mp4:
-      tags::ready_mp4_item_factory();
-      return parse_as<MP4::File>(stream, reading, kMilliseconds,
+      return parse_as<MP4::File>(std::move(file), kMilliseconds,
                                  [](MP4::File& file) -> std::unique_ptr<Tag> {
                                    return file.hasMP4Tag() ? make_mp4_tag(*file.tag()) : nullptr;
                                  });
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
       return parse_as<FLAC::File>(
-          stream, reading, kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
+          std::move(file), kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
             return make_vorbis_tag(*file.xiphComment(true), pictures,
                                    empty_vorbis_fields(flac_comment_block(file)));
           });
-    case Container::ogg_vorbis:  // the comment packet starts "\3vorbis"
-      return parse_as<Ogg::Vorbis::File>(stream, reading, kMilliseconds, kOggComment<7>);
-    case Container::opus:  // "OpusTags"
-      return parse_as<Ogg::Opus::File>(stream, reading, kMilliseconds, kOggComment<8>);
+    case Container::ogg_vorbis:  // after "\3vorbis"
+      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, kOggComment<7>);
+    case Container::opus:  // after "OpusTags"
+      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, kOggComment<8>);
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(stream, reading, kMilliseconds, kOggComment<0>);
+      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, kOggComment<0>);
     case Container::ape:
-      return parse_as<APE::File>(stream, reading, kSampleCount, kApeTag);
+      return parse_as<APE::File>(std::move(file), kSampleCount, kApeTag);
     case Container::musepack:
-      return parse_as<MPC::File>(stream, reading, kSampleCount, kApeTag);
+      return parse_as<MPC::File>(std::move(file), kSampleCount, kApeTag);
     case Container::wavpack:
-      return parse_as<WavPack::File>(stream, reading, kSampleCount, kApeTag);
+      return parse_as<WavPack::File>(std::move(file), kSampleCount, kApeTag);
   }
   return std::nullopt;
 }

@@ -2,7 +2,8 @@
 // recursively without a depth limit and trusts each atom's size and stco/co64 entry count, so
 // deeply nested atoms, an atom that runs past the end of the file or a table that claims more
 // entries than its atom holds make it crash, write gigabytes of padding or loop for minutes.
-// Internal to src/tags; reads through the stream, the way TagLib's own parser does.
+// Internal to src/tags; reads through the stream, in the one MP4 walk (tags/mp4/mp4_walk.h)
+// ended where TagLib's parse ends.
 #pragma once
 
 #include <tiostream.h>

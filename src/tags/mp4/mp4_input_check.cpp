@@ -114,7 +114,7 @@ class Mp4LengthBoxes {
 Status check_mp4_input(ByteSource& file) {
   std::optional<std::string> damage;
   Mp4LengthBoxes length_boxes;
-  walk_mp4(file, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+  walk_mp4(file, Mp4WalkEnd::past_damage, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
     if (!damage && !path.empty() && path.back().name == "ilst") {
       damage = item_type_damage(file, box);
     }

@@ -11,7 +11,7 @@ namespace quillmoor::tags {
 namespace {
 
 // What a save of the ilst tag touches, found by walking the boxes the way TagLib parses them.
-struct Mp4Layout {
+struct Mp4Boxes {
   std::optional<ByteRange> moov_header;  // of the first moov, whose sizes grow with the tag
   std::optional<ByteRange> udta;         // the first udta in it, which holds meta and ilst
   // Free and skip boxes in it: a damaged udta shown to TagLib as one stays behind the new tag.
@@ -20,65 +20,64 @@ struct Mp4Layout {
   std::vector<ByteRange> fragment_headers;  // tfhd boxes in moof boxes, with base offsets
 };
 
-Mp4Layout mp4_walk_layout(ByteSource& file) {
-  Mp4Layout layout;
-  walk_mp4(file, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+Mp4Boxes mp4_boxes(ByteSource& file) {
+  Mp4Boxes boxes;
+  walk_mp4(file, Mp4WalkEnd::past_damage, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
     const ByteRange range{box.offset, box.length};
     if (path.empty()) {
-      if (box.name == "moov" && !layout.moov_header) {
-        layout.moov_header = ByteRange{box.offset, box.header_length};
+      if (box.name == "moov" && !boxes.moov_header) {
+        boxes.moov_header = ByteRange{box.offset, box.header_length};
       }
       return;
     }
     // TagLib updates the first moov only.
-    if (path.front().name == "moov" && path.front().offset == layout.moov_header->offset) {
-      if (path.size() == 1 && box.name == "udta" && !layout.udta) layout.udta = range;
+    if (path.front().name == "moov" && path.front().offset == boxes.moov_header->offset) {
+      if (path.size() == 1 && box.name == "udta" && !boxes.udta) boxes.udta = range;
       if (path.size() == 1 && (box.name == "free" || box.name == "skip")) {
-        layout.free_boxes.push_back(range);
+        boxes.free_boxes.push_back(range);
       }
-      if (box.name == "stco" || box.name == "co64") layout.offset_tables.push_back(range);
+      if (box.name == "stco" || box.name == "co64") boxes.offset_tables.push_back(range);
     }
     if (path.front().name == "moof" && box.name == "tfhd") {
-      layout.fragment_headers.push_back(range);
+      boxes.fragment_headers.push_back(range);
     }
   });
-  return layout;
+  return boxes;
+}
+
+// The entries of one stco or co64 box, no more than it holds.
+std::vector<std::uint64_t> chunk_offsets(ByteSource& file, const ByteRange& table) {
+  const std::string header = file.read(table.offset, 16);
+  std::vector<std::uint64_t> entries;
+  if (header.size() == 16 && table.length >= 16) {
+    const std::size_t entry_size = header.compare(4, 4, "co64") == 0 ? 8 : 4;
+    const std::uint64_t count = std::min(big_endian(std::string_view(header).substr(12, 4)),
+                                         (table.length - 16) / entry_size);
+    const std::string data =
+        file.read(table.offset + 16, static_cast<std::size_t>(count * entry_size));
+    for (std::size_t at = 0; at + entry_size <= data.size(); at += entry_size) {
+      entries.push_back(big_endian(std::string_view(data).substr(at, entry_size)));
+    }
+  }
+  return entries;
 }
 
 }  // namespace
 
-std::vector<ByteRange> mp4_layout(ByteSource& file) {
-  const Mp4Layout layout = mp4_walk_layout(file);
-  std::vector<ByteRange> ranges;
-  if (layout.moov_header) ranges.push_back(*layout.moov_header);
-  if (layout.udta) ranges.push_back(*layout.udta);
-  ranges.insert(ranges.end(), layout.free_boxes.begin(), layout.free_boxes.end());
+Mp4Layout mp4_layout(ByteSource& file) {
+  const Mp4Boxes boxes = mp4_boxes(file);
+  Mp4Layout layout;
+  std::vector<ByteRange>& ranges = layout.ranges;
+  if (boxes.moov_header) ranges.push_back(*boxes.moov_header);
+  if (boxes.udta) ranges.push_back(*boxes.udta);
+  ranges.insert(ranges.end(), boxes.free_boxes.begin(), boxes.free_boxes.end());
   // Only the entries change; the box header, version, flags and count stay.
-  for (const ByteRange& table : layout.offset_tables) {
+  for (const ByteRange& table : boxes.offset_tables) {
     if (table.length > 16) ranges.push_back({table.offset + 16, table.length - 16});
+    layout.chunk_offsets.push_back(chunk_offsets(file, table));
   }
-  ranges.insert(ranges.end(), layout.fragment_headers.begin(), layout.fragment_headers.end());
-  return ranges;
-}
-
-std::vector<std::vector<std::uint64_t>> mp4_chunk_offsets(ByteSource& file) {
-  std::vector<std::vector<std::uint64_t>> tables;
-  for (const ByteRange& table : mp4_walk_layout(file).offset_tables) {
-    const std::string header = file.read(table.offset, 16);
-    std::vector<std::uint64_t> entries;
-    if (header.size() == 16 && table.length >= 16) {
-      const std::size_t entry_size = header.compare(4, 4, "co64") == 0 ? 8 : 4;
-      const std::uint64_t count = std::min(big_endian(std::string_view(header).substr(12, 4)),
-                                           (table.length - 16) / entry_size);
-      const std::string data =
-          file.read(table.offset + 16, static_cast<std::size_t>(count * entry_size));
-      for (std::size_t at = 0; at + entry_size <= data.size(); at += entry_size) {
-        entries.push_back(big_endian(std::string_view(data).substr(at, entry_size)));
-      }
-    }
-    tables.push_back(std::move(entries));
-  }
-  return tables;
+  ranges.insert(ranges.end(), boxes.fragment_headers.begin(), boxes.fragment_headers.end());
+  return layout;
 }
 
 }  // namespace quillmoor::tags

@@ -1,5 +1,7 @@
 #include "tags/mp4/mp4_walk.h"
 
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "tags/mp4/mp4_boxes.h"
@@ -7,36 +9,43 @@
 namespace quillmoor::tags {
 namespace {
 
-using Visit = std::function<void(const Mp4Box& box, const std::vector<Mp4Box>& path)>;
-
 class Walk {
  public:
-  Walk(ByteSource& file, const Visit& visit) : file_(file), size_(file.size()), visit_(visit) {}
+  Walk(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit, const Mp4DamageVisit& damaged)
+      : file_(file), size_(file.size()), end_(end), visit_(visit), damaged_(damaged) {}
 
+  // As TagLib, the top level only where a header fits; inside a box, up to its end.
   void run() {
-    for (std::uint64_t offset = 0; offset < size_;) {
-      const std::uint64_t length = walk_box(offset);
-      if (length == 0) break;
-      offset += length;
+    for (std::uint64_t offset = 0; offset + 8 <= size_;) {
+      const std::optional<std::uint64_t> next = walk_box(offset);
+      if (!next) break;
+      offset = *next;
     }
   }
 
  private:
-  // The length of the box at `offset`, 0 where TagLib stops parsing.
-  std::uint64_t walk_box(std::uint64_t offset) {
+  // Where the walk goes on after the box at `offset` (after its last child, for a box TagLib
+  // descends into); none where it ends.
+  std::optional<std::uint64_t> walk_box(std::uint64_t offset) {
+    Mp4Box box{offset, 8, 0, {}};
+    if (path_.size() > kMaxMp4Depth) return damage(Mp4Damage::Kind::too_deep, box);
     const std::string header = file_.read(offset, 16);
-    if (header.size() < 8 || path_.size() > kMaxMp4Depth) return 0;
-    Mp4Box box{offset, 8, big_endian(std::string_view(header).substr(0, 4)), header.substr(4, 4)};
+    if (header.size() < 8) return damage(Mp4Damage::Kind::unreadable, box);
+    box.name = header.substr(4, 4);
+    box.length = big_endian(std::string_view(header).substr(0, 4));
     if (box.length == 0) {
       box.length = size_ - offset;
     } else if (box.length == 1) {
-      if (header.size() < 16) return 0;
-      box.length = big_endian(std::string_view(header).substr(8, 8));
-      box.header_length = 16;
+      // As TagLib reads a 64-bit size: signed, from what is left of the file where that is less.
+      const std::string_view size64 = std::string_view(header).substr(8);
+      box.length = big_endian(size64);
+      box.header_length = 8 + size64.size();
+      if (box.length > std::numeric_limits<std::int64_t>::max()) box.length = 0;
     }
-    if (box.length < box.header_length || box.length > size_ - offset) return 0;
+    if (box.length < 8) return damage(Mp4Damage::Kind::unreadable, box);
+    if (box.length > size_ - offset) return damage(Mp4Damage::Kind::past_end, box);
     visit_(box, path_);
-    if (!is_mp4_container(box.name)) return box.length;
+    if (!is_mp4_container(box.name)) return offset + box.length;
 
     std::uint64_t child = offset + box.header_length;
     if (box.name == "meta") {
@@ -47,22 +56,38 @@ class Walk {
     }
     path_.push_back(box);
     while (child < offset + box.length) {
-      const std::uint64_t length = walk_box(child);
-      if (length == 0) break;
-      child += length;
+      const std::optional<std::uint64_t> next = walk_box(child);
+      if (!next) {
+        child = offset + box.length;
+        break;
+      }
+      child = *next;
     }
     path_.pop_back();
-    return box.length;
+    if (ended_) return std::nullopt;
+    return child;
+  }
+
+  std::nullopt_t damage(Mp4Damage::Kind kind, const Mp4Box& box) {
+    if (damaged_) damaged_(Mp4Damage{kind, box}, path_);
+    if (end_ == Mp4WalkEnd::with_taglib) ended_ = true;
+    return std::nullopt;
   }
 
   ByteSource& file_;
   const std::uint64_t size_;
-  const Visit& visit_;
+  const Mp4WalkEnd end_;
+  const Mp4Visit& visit_;
+  const Mp4DamageVisit& damaged_;
   std::vector<Mp4Box> path_;
+  bool ended_ = false;
 };
 
 }  // namespace
 
-void walk_mp4(ByteSource& file, const Visit& visit) { Walk(file, visit).run(); }
+void walk_mp4(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit,
+              const Mp4DamageVisit& damaged) {
+  Walk(file, end, visit, damaged).run();
+}
 
 }  // namespace quillmoor::tags

@@ -1,8 +1,8 @@
 // MP4 boxes walked the way TagLib 2.0.2 parses them: top-level boxes one after another, the
-// children of the boxes TagLib descends into (tags/mp4/mp4_boxes.h), up to a box that is shorter
-// than its header or runs past the end of the file. TagLib's whole parse ends at such a box; the
-// walk goes on with the boxes after its parent, so that the checks built on it also see the tables
-// and tags behind it. Internal to src/tags.
+// children of the boxes TagLib descends into (tags/mp4/mp4_boxes.h), each box where the one
+// before it ended (a child that runs past its parent moves its parent's next sibling too). The
+// one walk of the input check, the atom check and the save layout; they differ only in where it
+// ends. Internal to src/tags.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,32 @@ struct Mp4Box {
   std::string name;
 };
 
-// Calls `visit` for each box, a parent before its children, with the boxes around it (outermost
-// first; empty at the top level).
-void walk_mp4(ByteSource& file,
-              const std::function<void(const Mp4Box& box, const std::vector<Mp4Box>& path)>& visit);
+// A box where TagLib's parse ends.
+struct Mp4Damage {
+  enum class Kind {
+    unreadable,  // a header cut short by the end of the file, or a size below 8 bytes
+    past_end,    // a size past the end of the file
+    too_deep,    // nested deeper than kMaxMp4Depth, where TagLib has no limit
+  };
+  Kind kind = Kind::unreadable;
+  Mp4Box box;  // its offset; its name and claimed length past_end
+};
+
+// Where the walk ends at a damaged box.
+enum class Mp4WalkEnd {
+  with_taglib,  // there, as TagLib's whole parse does
+  past_damage,  // only inside the damaged box's parent: the walk goes on after the parent, so
+                // that checks built on it also see the tables and tags behind the damage
+};
+
+using Mp4Visit = std::function<void(const Mp4Box& box, const std::vector<Mp4Box>& path)>;
+using Mp4DamageVisit =
+    std::function<void(const Mp4Damage& damage, const std::vector<Mp4Box>& path)>;
+
+// Calls `visit` for each box, a parent before its children, and `damaged` (where given) for each
+// damaged box, with the boxes around it (outermost first; empty at the top level). A damaged
+// top-level box ends the walk either way.
+void walk_mp4(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit,
+              const Mp4DamageVisit& damaged = {});
 
 }  // namespace quillmoor::tags

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tags/mp4/mp4_layout.h"
 #include "tags/ogg/ogg_packet_check.h"
 #include "tags/riff/riff_layout.h"
 #include "tags/save/tag_layout.h"
@@ -105,10 +104,10 @@ std::optional<std::uint64_t> moved_offset(const std::vector<Moved>& moves, std::
   return std::nullopt;
 }
 
-Status check_chunk_offsets(PieceTable& table, const std::vector<Moved>& moves) {
-  Version before(table, Version::Side::original), after(table, Version::Side::edited);
-  const auto old_tables = mp4_chunk_offsets(before);
-  const auto new_tables = mp4_chunk_offsets(after);
+Status check_chunk_offsets(PieceTable& table, const SaveLayout& layout,
+                           const std::vector<Moved>& moves) {
+  const auto& old_tables = layout.chunk_offsets_before;
+  const auto& new_tables = layout.chunk_offsets_after;
   if (old_tables.size() != new_tables.size()) {
     return Status::failure("the save would change the number of chunk offset tables");
   }
@@ -145,12 +144,12 @@ Status check_open_ended_audio(PieceTable& table, ByteSource& before) {
 
 Status check_only_tags_changed(Container container, PieceTable& table) {
   Version before(table, Version::Side::original), after(table, Version::Side::edited);
-  const RewritableRanges ranges = rewritable_ranges(container, before, after);
-  const auto moves = match_kept_bytes(table, ranges);
+  const SaveLayout layout = save_layout(container, before, after);
+  const auto moves = match_kept_bytes(table, layout.ranges);
   if (!moves.ok()) return Status::failure(moves.error());
   switch (container) {
     case Container::mp4:
-      return check_chunk_offsets(table, moves.value());
+      return check_chunk_offsets(table, layout, moves.value());
     case Container::wav:
       return check_open_ended_audio(table, before);
     case Container::ogg_vorbis:

@@ -29,7 +29,8 @@ std::vector<ByteRange> normalized(std::vector<ByteRange> ranges) {
 
 using Layout = std::vector<ByteRange> (*)(ByteSource& file);
 
-// The layout of one version of the file; none for Ogg, where the two versions decide together.
+// The layout of one version of the file; none for MP4, whose walk also gives the chunk offsets,
+// and for Ogg, where the two versions decide together.
 Layout layout_for(Container container) {
   switch (container) {
     case Container::mpeg:
@@ -38,14 +39,13 @@ Layout layout_for(Container container) {
     case Container::wav:
     case Container::aiff:
       return riff_layout;
-    case Container::mp4:
-      return mp4_layout;
     case Container::flac:
       return flac_layout;
     case Container::ape:
     case Container::musepack:
     case Container::wavpack:
       return ape_layout;
+    case Container::mp4:
     case Container::ogg_vorbis:
     case Container::opus:
     case Container::speex:
@@ -56,11 +56,21 @@ Layout layout_for(Container container) {
 
 }  // namespace
 
-RewritableRanges rewritable_ranges(Container container, ByteSource& before, ByteSource& after) {
-  const Layout layout = layout_for(container);
-  RewritableRanges ranges =
-      layout ? RewritableRanges{layout(before), layout(after)} : ogg_layout(before, after);
-  return {normalized(std::move(ranges.before)), normalized(std::move(ranges.after))};
+SaveLayout save_layout(Container container, ByteSource& before, ByteSource& after) {
+  SaveLayout layout;
+  RewritableRanges& ranges = layout.ranges;
+  if (container == Container::mp4) {
+    Mp4Layout old_version = mp4_layout(before), new_version = mp4_layout(after);
+    ranges = {std::move(old_version.ranges), std::move(new_version.ranges)};
+    layout.chunk_offsets_before = std::move(old_version.chunk_offsets);
+    layout.chunk_offsets_after = std::move(new_version.chunk_offsets);
+  } else if (const Layout one_version = layout_for(container)) {
+    ranges = {one_version(before), one_version(after)};
+  } else {
+    ranges = ogg_layout(before, after);
+  }
+  ranges = {normalized(std::move(ranges.before)), normalized(std::move(ranges.after))};
+  return layout;
 }
 
 }  // namespace quillmoor::tags

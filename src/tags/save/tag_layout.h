@@ -5,12 +5,22 @@
 // src/tags; pure functions over a ByteSource (tags/stream/byte_source.h).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "tags/stream/byte_source.h"
 #include "tags/tag_model.h"
 #include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
-RewritableRanges rewritable_ranges(Container container, ByteSource& before, ByteSource& after);
+// Both versions as the save check compares them, from one walk of each.
+struct SaveLayout {
+  RewritableRanges ranges;
+  // MP4: the chunk offset tables of each version (tags/mp4/mp4_layout.h); empty elsewhere.
+  std::vector<std::vector<std::uint64_t>> chunk_offsets_before, chunk_offsets_after;
+};
+
+SaveLayout save_layout(Container container, ByteSource& before, ByteSource& after);
 
 }  // namespace quillmoor::tags
