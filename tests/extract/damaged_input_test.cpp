@@ -136,6 +136,31 @@ constexpr KeptInput kKeptInputs[] = {
      "an AIFF whose COMM chunk gives a sample rate of about 2^8000 Hz: TagLib rounded it into its "
      "int sample rate (undefined behaviour, reported by UBSan)",
      "beyond any rate"},
+    {"mpc-length-past-int.mpc",
+     "a Musepack SV8 stream header whose sample count gives a length in milliseconds past "
+     "TagLib's int (undefined behaviour, reported by UBSan)",
+     "Failed to get tag"},
+    {"flac-length-past-int.flac",
+     "a STREAMINFO whose sample count gives 2.6e9 ms, past TagLib's int length (undefined "
+     "behaviour, reported by UBSan)",
+     ""},
+    {"m4a-long-title-save-blowup.m4a",
+     "a moov with a box that runs past its end, then a top-level box claiming 32 MB: TagLib took "
+     "garbage for a chunk offset table and a long title's save rewrote billions of its entries "
+     "(minutes, gigabytes) before the save was refused",
+     "lie outside its tags"},
+    {"id3-rva2-channel-past-enum.mp3",
+     "an RVA2 frame with channel types 0xc1 and 0x41: TagLib kept them in its ChannelType enum, "
+     "which ends at 8 (undefined behaviour, reported by UBSan)",
+     ""},
+    {"id3-sylt-format-past-enum.mp3",
+     "a SYLT frame with timestamp format 0x74 and content type 0x99, past TagLib's enums "
+     "(undefined behaviour, reported by UBSan)",
+     ""},
+    {"id3-etco-format-past-enum.mp3",
+     "an ETCO frame with timestamp format 0x74, past TagLib's TimestampFormat enum (undefined "
+     "behaviour, reported by UBSan)",
+     ""},
     {"cover-riff-cut-short.webp",
      "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
      "write instead of keeping the unconverted cover",
@@ -198,6 +223,32 @@ TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
                               input.write_error);
     expect_saved_or_unchanged(path, {{"title", ""}, {"description", ""}}, input.write_error);
   }
+}
+
+// The fuzzers' seeds (tests/fixtures/seed_set.py): tags holding every kind of item TagLib parses,
+// in every container. Each reads, and takes a long title, a description and a cover where the
+// writer serves its container (it writes no tag into Musepack, WavPack or Speex files).
+TEST(DamagedInput, EverySeedReadsAndSaves) {
+  testing::StderrCapture quiet;
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::fixture_root() / "seeds")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "stamp" || is_cover(name)) continue;
+    SCOPED_TRACE(name);
+    ++seeds;
+    const testing::TempDir dir;
+    const auto path = dir.path() / name;
+    std::filesystem::copy_file(entry.path(), path);
+    expect_success(path);
+    const std::string extension = entry.path().extension().string();
+    const bool unserved = extension == ".mpc" || extension == ".wv" || extension == ".spx";
+    expect_saved_or_unchanged(path,
+                              {{"title", std::string(3000, 't')},
+                               {"description", std::string(2000, 'd')},
+                               {"cover_path", path_text(testing::write_fixture("cover.png"))}},
+                              unserved ? "Failed to get tag" : "");
+  }
+  EXPECT_GT(seeds, 30);
 }
 
 }  // namespace

@@ -297,5 +297,28 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"tagged.opus", 30000}, SaveCase{"tagged.wav", 10}, SaveCase{"tagged.aiff", 30000},
         SaveCase{"tagged.ape", 10}, SaveCase{"long.ogg", 70000}, SaveCase{"long.m4b", 70000}));
 
+// A damaged MP4 (a moov with a box that runs past its end, then a top-level box claiming 32 MB)
+// once made a long title's save take minutes and gigabytes: TagLib took a garbage count for the
+// entries of a chunk offset table and rewrote that many. What an edit holds (the bytes written
+// into it and its pieces) must stay within the file's and the tag's size, whatever the file holds.
+TEST(PieceTable, ADamagedMp4SaveHoldsNoMoreThanTheFileAndTheTag) {
+  TempDir dir;
+  const auto path = dir.path() / "book.m4a";
+  std::filesystem::copy_file(testing::damaged_input("m4a-long-title-save-blowup.m4a"), path);
+  const std::uint64_t file_size = std::filesystem::file_size(path);
+  for (const std::size_t title_size : {300u, 1000u, 3000u, 6000u}) {
+    SCOPED_TRACE(title_size);
+    auto table = open_table(path);
+    {
+      EditStream stream(*table, true);
+      auto file = quillmoor::testing::open_taglib_file("m4a", stream);
+      ASSERT_TRUE(file->isValid());
+      quillmoor::testing::edit_and_save(*file, std::string(title_size, 't'), "");
+    }
+    EXPECT_LE(table->added_size(), file_size + 2 * title_size);
+    EXPECT_LE(table->piece_count(), 64u);
+  }
+}
+
 }  // namespace
 }  // namespace quillmoor::tags

@@ -30,6 +30,9 @@ class PieceTable {
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
   std::uint64_t original_size() const { return original_size_; }
+  // What the edit holds: its pieces and the bytes written into it (for tests that bound them).
+  std::size_t piece_count() const { return pieces_.size(); }
+  std::uint64_t added_size() const { return added_.size(); }
   // Why the first refused change was refused; once set, commit() fails with it.
   const std::optional<std::string>& fault() const { return fault_; }
 
