@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -125,11 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Containers, PaddedBook,
 // Writes that change no value: a cover that does not exist, a title set to the one the file
 // holds. The file is not opened for writing at all (its modification time stays).
 TEST(UnchangedValues, WriteNothing) {
-  const auto missing_cover = [](const fs::path& file) {
+  using Params = Json (*)(const fs::path&);
+  const Params missing_cover = [](const fs::path& file) {
     return Json{{"file_path", path_text(file)},
                 {"cover_path", path_text(file.parent_path() / "no cover.jpg")}};
   };
-  const auto same_title = [](const fs::path& file) {
+  const Params same_title = [](const fs::path& file) {
     return Json{{"file_path", path_text(file)}, {"title", "Old Title"}};
   };
   for (const char* fixture : {"padded/book.flac", "padded/book.mp3", "padded/book.ogg",

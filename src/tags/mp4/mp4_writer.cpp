@@ -57,11 +57,8 @@ class Mp4Writer final : public TagWriter {
   void clear() override { remove_every_item(tag_, tag_.itemMap()); }
 
  private:
-  // Typed as TagLib reads a text item back, so that a value set again equals the one read.
   void set_text(const char* name, const std::string& text) {
-    TagLib::MP4::Item item(TagLib::StringList(utf8_string(text)));
-    item.setAtomDataType(TagLib::MP4::TypeUTF8);
-    tag_.setItem(name, item);
+    tag_.setItem(name, TagLib::MP4::Item(TagLib::StringList(utf8_string(text))));
   }
 
   TagLib::MP4::Tag& tag_;
