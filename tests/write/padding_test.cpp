@@ -140,8 +140,11 @@ TEST(UnchangedValues, WriteNothing) {
                               "tagged.wav", "tagged.aiff"}) {
     for (const auto& params : {missing_cover, same_title}) {
       LinkedCopy book(fixture);
-      const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-      fs::last_write_time(book.file, long_ago);
+      // Set long ago, so that a write shows on any clock; read back as the file system keeps it
+      // (Wine keeps the copied fixture's own time).
+      fs::last_write_time(book.file,
+                          fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+      const auto long_ago = fs::last_write_time(book.file);
       ASSERT_EQ(write_metadata(params(book.file)).result, kSuccess) << fixture;
       EXPECT_EQ(read_file_bytes(book.file), book.original) << fixture;
       EXPECT_FALSE(book.replaced()) << fixture;
