@@ -116,7 +116,7 @@ TEST_P(PaddedBook, AnEditThatFitsStaysInPlaceAndOneThatGrowsMovesTheAudioOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, PaddedBook,
                          ::testing::Values("book.flac", "book.mp3", "book.ogg", "book.opus",
-                                           "book.m4a"),
+                                           "book.m4a", "book.wav", "book.aiff"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) c = c == '.' ? '_' : c;
@@ -135,7 +135,8 @@ TEST(UnchangedValues, WriteNothing) {
     return Json{{"file_path", path_text(file)}, {"title", "Old Title"}};
   };
   for (const char* fixture : {"padded/book.flac", "padded/book.mp3", "padded/book.ogg",
-                              "padded/book.opus", "padded/book.m4a", "tagged.flac", "tagged.mp3",
+                              "padded/book.opus", "padded/book.m4a", "padded/book.wav",
+                              "padded/book.aiff", "tagged.flac", "tagged.mp3",
                               "tagged.ogg", "tagged.opus", "tagged.m4a", "tagged.ape",
                               "tagged.wav", "tagged.aiff"}) {
     for (const auto& params : {missing_cover, same_title}) {
