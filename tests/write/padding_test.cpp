@@ -83,6 +83,9 @@ TEST_P(PaddedBook, AnEditThatFitsStaysInPlaceAndOneThatGrowsMovesTheAudioOnly) {
   EXPECT_TRUE(edited.compare(audio_start, audio_end - audio_start, book.original, audio_start,
                              audio_end - audio_start) == 0)
       << "an edit in place touched the audio";
+  if (md5_before) {  // ffmpeg also checks the Ogg pages' checksums
+    EXPECT_EQ(testing::audio_md5(book.file), md5_before);
+  }
   const Json metadata = testing::call_plugin("extract_metadata",
                                              Json{{"file_path", path_text(book.file)},
                                                   {"extract_cover", false}})
