@@ -348,7 +348,8 @@ class TagLibEditableFile final : public EditableFile {
       return f->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
     }
     if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->save(TagLib::ID3v2::v4);
-    if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file)) return tags::save_ogg_comment(*f, stream_);
+    if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file))
+      return tags::save_ogg_comment(*f, stream_);
     return file->save();
   }
 

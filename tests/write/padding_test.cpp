@@ -86,10 +86,10 @@ TEST_P(PaddedBook, AnEditThatFitsStaysInPlaceAndOneThatGrowsMovesTheAudioOnly) {
   if (md5_before) {  // ffmpeg also checks the Ogg pages' checksums
     EXPECT_EQ(testing::audio_md5(book.file), md5_before);
   }
-  const Json metadata = testing::call_plugin("extract_metadata",
-                                             Json{{"file_path", path_text(book.file)},
-                                                  {"extract_cover", false}})
-                            .json();
+  const Json metadata =
+      testing::call_plugin("extract_metadata",
+                           Json{{"file_path", path_text(book.file)}, {"extract_cover", false}})
+          .json();
   EXPECT_EQ(metadata.value("title", ""), "Short") << metadata.dump();
   if (const auto tags = testing::mutagen_tags(book.file)) {
     EXPECT_EQ((*tags)["title"], Json::array({"Short"}));
@@ -99,9 +99,8 @@ TEST_P(PaddedBook, AnEditThatFitsStaysInPlaceAndOneThatGrowsMovesTheAudioOnly) {
 
   // Past the padding, the tag is laid out anew and the audio moves, unchanged.
   const std::string long_title(40000, 't');
-  ASSERT_EQ(
-      write_metadata({{"file_path", path_text(book.file)}, {"title", long_title}}).result,
-      kSuccess);
+  ASSERT_EQ(write_metadata({{"file_path", path_text(book.file)}, {"title", long_title}}).result,
+            kSuccess);
   const std::string grown = read_file_bytes(book.file);
   EXPECT_TRUE(book.replaced());
   EXPECT_EQ(read_file_bytes(book.link), edited);
@@ -137,11 +136,10 @@ TEST(UnchangedValues, WriteNothing) {
   const Params same_title = [](const fs::path& file) {
     return Json{{"file_path", path_text(file)}, {"title", "Old Title"}};
   };
-  for (const char* fixture : {"padded/book.flac", "padded/book.mp3", "padded/book.ogg",
-                              "padded/book.opus", "padded/book.m4a", "padded/book.wav",
-                              "padded/book.aiff", "tagged.flac", "tagged.mp3",
-                              "tagged.ogg", "tagged.opus", "tagged.m4a", "tagged.ape",
-                              "tagged.wav", "tagged.aiff"}) {
+  for (const char* fixture :
+       {"padded/book.flac", "padded/book.mp3", "padded/book.ogg", "padded/book.opus",
+        "padded/book.m4a", "padded/book.wav", "padded/book.aiff", "tagged.flac", "tagged.mp3",
+        "tagged.ogg", "tagged.opus", "tagged.m4a", "tagged.ape", "tagged.wav", "tagged.aiff"}) {
     for (const auto& params : {missing_cover, same_title}) {
       LinkedCopy book(fixture);
       // Set long ago, so that a write shows on any clock; read back as the file system keeps it

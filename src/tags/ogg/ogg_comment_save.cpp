@@ -1,7 +1,7 @@
 #include "tags/ogg/ogg_comment_save.h"
 
-#include <opusfile.h>
 #include <oggpage.h>
+#include <opusfile.h>
 #include <vorbisfile.h>
 #include <xiphcomment.h>
 

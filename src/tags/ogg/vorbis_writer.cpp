@@ -96,7 +96,7 @@ class VorbisWriter final : public TagWriter {
 }  // namespace
 
 std::unique_ptr<TagWriter> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
-                                                TagLib::FLAC::File* flac) {
+                                              TagLib::FLAC::File* flac) {
   return std::make_unique<VorbisWriter>(comment, flac);
 }
 

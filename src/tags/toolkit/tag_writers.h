@@ -52,7 +52,7 @@ std::unique_ptr<TagWriter> make_id3v2_writer(TagLib::ID3v2::Tag& tag);
 // `flac` is the file whose picture blocks belong to the comment, or null for an Ogg stream,
 // whose pictures live inside the comment.
 std::unique_ptr<TagWriter> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
-                                                TagLib::FLAC::File* flac);
+                                              TagLib::FLAC::File* flac);
 
 std::unique_ptr<TagWriter> make_mp4_writer(TagLib::MP4::Tag& tag);
 
