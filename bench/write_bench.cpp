@@ -1,7 +1,9 @@
-// The cost of write_metadata on large books: a title edit that fits in the file's padding and a
-// cover change that moves the audio, for mp3, flac, ogg, a faststart m4b and an m4b with its
-// metadata at the end, beside a plain copy of the same file. Reports the bytes and system calls
-// of each save (from /proc/self/io) as counters; compare times with the copy's.
+// The cost of write_metadata on large books: a title edit that fits in the file's padding (8 KiB,
+// 64 KiB and 1 MiB of it, as taggers leave) and a cover change that moves the audio, for mp3,
+// flac, ogg, a faststart m4b and an m4b with its metadata at the end, beside a plain copy of the
+// same file. Reports the bytes and system calls of each save (from /proc/self/io) as counters
+// (written_KB per edit is the goal: the tag's size, not the file's); compare times with the
+// copy's.
 //
 // The books are made once by tests/fixtures/make_fixtures.py --books (ffmpeg and mutagen) into
 // the build tree; QUILLMOOR_BENCH_MB sets their size (default 200).
@@ -72,6 +74,7 @@ class IoMeter {
     const double n = static_cast<double>(state.iterations());
     state.counters["read_MB"] = total_.read_bytes / n / 1e6;
     state.counters["written_MB"] = total_.written_bytes / n / 1e6;
+    state.counters["written_KB"] = total_.written_bytes / n / 1e3;
     state.counters["written_per_file"] = total_.written_bytes / n / file_size;
     state.counters["read_calls"] = total_.read_calls / n;
     state.counters["write_calls"] = total_.write_calls / n;
@@ -95,13 +98,10 @@ quillmoor::Json title_edit(const fs::path& work, int round) {
   return {{"file_path", work.string()}, {"title", round % 2 ? "Title B" : "Title A"}};
 }
 
-// Titles of one length alternate, so every save fits where the old title was. A first save,
-// not measured, gives the file the layout TagLib writes (an Ogg comment packet loses the padding
-// that mutagen gave it, which moves the audio once).
+// Titles of one length alternate, so every save fits where the old title was; the first one
+// measured is the first edit of the file as mutagen tagged it.
 void BM_TitleEdit(benchmark::State& state, const std::string& book) {
   const fs::path work = fresh_copy(book);
-  quillmoor::handle_write_metadata(title_edit(work, 0));
-  ::sync();
   IoMeter meter;
   int round = 0;
   for (auto _ : state) {
@@ -157,18 +157,27 @@ void BM_FileCopyFlushed(benchmark::State& state, const std::string& book) {
   meter.report(state, static_cast<double>(fs::file_size(target)));
 }
 
+// A book's name with its padding, as tests/fixtures/bench_books.py names it.
+std::string padded(const std::string& book, const char* padding) {
+  const std::size_t dot = book.rfind('.');
+  return book.substr(0, dot) + "-" + padding + book.substr(dot);
+}
+
 void register_all() {
-  for (const char* book : {"book.mp3", "book.flac", "book.ogg", "faststart.m4b", "tail.m4b"}) {
-    benchmark::RegisterBenchmark((std::string("TitleEdit/") + book).c_str(), BM_TitleEdit, book)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("CoverChange/") + book).c_str(), BM_CoverChange, book)
+  for (const char* name : {"book.mp3", "book.flac", "book.ogg", "faststart.m4b", "tail.m4b"}) {
+    for (const char* padding : {"8k", "64k", "1m"}) {
+      const std::string book = padded(name, padding);
+      benchmark::RegisterBenchmark(("TitleEdit/" + book).c_str(), BM_TitleEdit, book)
+          ->Unit(benchmark::kMillisecond);
+    }
+    const std::string book = padded(name, "8k");  // the audio moves, whatever the padding
+    benchmark::RegisterBenchmark(("CoverChange/" + book).c_str(), BM_CoverChange, book)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark((std::string("FileCopy/") + book).c_str(), BM_FileCopy, book)
+    benchmark::RegisterBenchmark(("FileCopy/" + book).c_str(), BM_FileCopy, book)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark((std::string("FileCopyFlushed/") + book).c_str(),
-                                 BM_FileCopyFlushed, book)
+    benchmark::RegisterBenchmark(("FileCopyFlushed/" + book).c_str(), BM_FileCopyFlushed, book)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }

@@ -12,6 +12,7 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "tags/file_classes.h"
 #include "tags/mp4/mp4_atom_check.h"
 #include "tags/mp4/mp4_metadata_mask.h"
+#include "tags/mpeg/id3v2_frames.h"
+#include "tags/ogg/ogg_comment_save.h"
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
@@ -130,7 +133,7 @@ std::optional<std::string> tag_damage(TagLib::File& file) {
 class TrackedTag final : public WritableTag {
  public:
   using View = std::function<std::unique_ptr<Tag>()>;
-  TrackedTag(std::unique_ptr<WritableTag> writer, View view)
+  TrackedTag(std::unique_ptr<TagWriter> writer, View view)
       : writer_(std::move(writer)), view_(std::move(view)) {}
 
   void remove_items(ItemKey key) override {
@@ -162,6 +165,8 @@ class TrackedTag final : public WritableTag {
     writer_->clear();
   }
 
+  bool changed() const { return writer_->changed(); }
+
   // What the edit wrote, as the tag stands now.
   tags::WrittenTag written() const {
     return {view_(), touched_.fields, touched_.description, touched_.pictures};
@@ -173,7 +178,7 @@ class TrackedTag final : public WritableTag {
     bool description = false;
     bool pictures = false;
   };
-  std::unique_ptr<WritableTag> writer_;
+  std::unique_ptr<TagWriter> writer_;
   View view_;
   Touched touched_;
 };
@@ -226,12 +231,15 @@ class TagLibEditableFile final : public EditableFile {
   void insert_tag(TagType type) override {
     if (!file_ || !can_hold(type)) return;
     WritableTag* tag = adopt(type);
-    if (tag) tag->clear();
+    if (!tag) return;
+    tag->clear();
+    inserted_.insert(type);
   }
 
   Status save() override {
     if (!file_) return Status::failure("the file was not read");
     remove_abandoned_replacements(table_->path());
+    if (!any_to_write()) return Status::success();  // no value changed: the file stays as it is
     if (!write_tags() || table_->fault()) {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
     }
@@ -314,7 +322,7 @@ class TagLibEditableFile final : public EditableFile {
 
   // The writer for the file's tag of that type, creating the tag in TagLib where it is missing.
   WritableTag* adopt(TagType type) {
-    std::unique_ptr<WritableTag> writer;
+    std::unique_ptr<TagWriter> writer;
     TrackedTag::View view;
     TagLib::File* file = file_.get();
     if (type == TagType::id3v2) {
@@ -359,14 +367,26 @@ class TagLibEditableFile final : public EditableFile {
     return (writers_[type] = std::move(tracked)).get();
   }
 
+  // A tag is written when the request changed one of its values, or created it, or it replaces
+  // what the read without tags left out.
+  bool to_write(TagType type) const {
+    const auto found = writers_.find(type);
+    if (found == writers_.end()) return false;
+    return tags_cleared_ || inserted_.count(type) || found->second->changed();
+  }
+
+  bool any_to_write() const {
+    return std::any_of(writers_.begin(), writers_.end(),
+                       [this](const auto& writer) { return to_write(writer.first); });
+  }
+
   // Saves the edited tag types only; TagLib's defaults would also add or strip others.
   bool write_tags() {
     TagLib::File* file = file_.get();
-    if (writers_.empty()) return true;
     if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
       int types = 0;
-      if (writers_.count(TagType::id3v2)) types |= TagLib::MPEG::File::ID3v2;
-      if (writers_.count(TagType::ape)) types |= TagLib::MPEG::File::APE;
+      if (to_write(TagType::id3v2)) types |= TagLib::MPEG::File::ID3v2;
+      if (to_write(TagType::ape)) types |= TagLib::MPEG::File::APE;
       return f->save(types, TagLib::File::StripNone, TagLib::ID3v2::v4,
                      TagLib::File::DoNotDuplicate);
     }
@@ -374,6 +394,8 @@ class TagLibEditableFile final : public EditableFile {
       return f->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
     }
     if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->save(TagLib::ID3v2::v4);
+    if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file))
+      return tags::save_ogg_comment(*f, stream_);
     return file->save();
   }
 
@@ -382,6 +404,7 @@ class TagLibEditableFile final : public EditableFile {
   EditStream stream_;
   std::unique_ptr<TagLib::File> file_;  // declared after the stream it reads, so destroyed first
   std::map<TagType, std::unique_ptr<TrackedTag>> writers_;
+  std::set<TagType> inserted_;
   bool tags_cleared_ = false;
   AudioShape original_shape_;
 };

@@ -64,12 +64,15 @@ class EditableFile {
   virtual void insert_tag(TagType type) = 0;
 
   // Writes the tags that find_tag() or insert_tag() gave out into the file, ID3v2 as version
-  // 2.4 (in its "ID3 " chunk in WAV and AIFF), other tags left as they are. Before anything is
-  // written, the edited content is read back as the reader reads files: the fields and pictures
-  // the edit touched must read back as the edited tag holds them. Before the file is replaced,
-  // the new version is read back and its audio properties compared with the old ones. Any failure
-  // leaves the file byte-identical. First removes what killed saves of the same file
-  // left beside it.
+  // 2.4 (in its "ID3 " chunk in WAV and AIFF), other tags left as they are. A tag whose values
+  // the edit left as they were is not written, so a save that changes no value writes nothing; a
+  // tag that fits in the old one's space and padding is written over it, the audio staying in
+  // place; a tag that outgrows it is laid out anew with 1024 bytes of padding where the format
+  // pads (MP4 pads its ilst to a whole KiB). Before anything is written, the edited content is
+  // read back as the reader reads files: the fields and pictures the edit touched must read back
+  // as the edited tag holds them. Before the file is replaced, the new version is read back and
+  // its audio properties compared with the old ones. Any failure leaves the file byte-identical.
+  // First removes what killed saves of the same file left beside it.
   virtual Status save() = 0;
 };
 

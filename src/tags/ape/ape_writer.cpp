@@ -1,14 +1,29 @@
 #include <apeitem.h>
 
+#include <map>
+#include <string>
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/tag_writers.h"
 
 namespace quillmoor {
 namespace {
 
-class ApeWriter final : public WritableTag {
+// The tag's items as bytes, by name.
+std::map<std::string, std::string> item_bytes(const TagLib::APE::Tag& tag) {
+  std::map<std::string, std::string> items;
+  for (const auto& [name, item] : tag.itemListMap()) {
+    const TagLib::ByteVector bytes = item.render();
+    items.emplace(name.to8Bit(true), std::string(bytes.data(), bytes.size()));
+  }
+  return items;
+}
+
+class ApeWriter final : public TagWriter {
  public:
-  explicit ApeWriter(TagLib::APE::Tag& tag) : tag_(tag) {}
+  explicit ApeWriter(TagLib::APE::Tag& tag) : tag_(tag), first_(item_bytes(tag)) {}
+
+  bool changed() const override { return item_bytes(tag_) != first_; }
 
   void remove_items(ItemKey key) override { tag_.removeItem(native_item_names(key).ape_item); }
 
@@ -41,11 +56,12 @@ class ApeWriter final : public WritableTag {
 
  private:
   TagLib::APE::Tag& tag_;
+  const std::map<std::string, std::string> first_;
 };
 
 }  // namespace
 
-std::unique_ptr<WritableTag> make_ape_writer(TagLib::APE::Tag& tag) {
+std::unique_ptr<TagWriter> make_ape_writer(TagLib::APE::Tag& tag) {
   return std::make_unique<ApeWriter>(tag);
 }
 

@@ -23,9 +23,11 @@ TagLib::MP4::CoverArt::Format cover_format(MimeKind kind) {
   }
 }
 
-class Mp4Writer final : public WritableTag {
+class Mp4Writer final : public TagWriter {
  public:
-  explicit Mp4Writer(TagLib::MP4::Tag& tag) : tag_(tag) {}
+  explicit Mp4Writer(TagLib::MP4::Tag& tag) : tag_(tag), first_(tag.itemMap()) {}
+
+  bool changed() const override { return !(tag_.itemMap() == first_); }
 
   void remove_items(ItemKey key) override { tag_.removeItem(native_item_names(key).mp4_atom); }
 
@@ -60,11 +62,12 @@ class Mp4Writer final : public WritableTag {
   }
 
   TagLib::MP4::Tag& tag_;
+  const TagLib::MP4::ItemMap first_;  // a copy: TagLib's maps detach when the tag's is edited
 };
 
 }  // namespace
 
-std::unique_ptr<WritableTag> make_mp4_writer(TagLib::MP4::Tag& tag) {
+std::unique_ptr<TagWriter> make_mp4_writer(TagLib::MP4::Tag& tag) {
   return std::make_unique<Mp4Writer>(tag);
 }
 

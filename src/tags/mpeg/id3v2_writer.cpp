@@ -2,6 +2,10 @@
 #include <commentsframe.h>
 #include <textidentificationframe.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/tag_writers.h"
@@ -9,9 +13,23 @@
 namespace quillmoor {
 namespace {
 
-class Id3v2Writer final : public WritableTag {
+// The tag's frames as bytes, in an order of their own: a frame removed and added again with the
+// same value is no change.
+std::vector<std::string> frame_bytes(const TagLib::ID3v2::Tag& tag) {
+  std::vector<std::string> frames;
+  for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
+    const TagLib::ByteVector bytes = frame->render();
+    frames.emplace_back(bytes.data(), bytes.size());
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
+class Id3v2Writer final : public TagWriter {
  public:
-  explicit Id3v2Writer(TagLib::ID3v2::Tag& tag) : tag_(tag) {}
+  explicit Id3v2Writer(TagLib::ID3v2::Tag& tag) : tag_(tag), first_(frame_bytes(tag)) {}
+
+  bool changed() const override { return frame_bytes(tag_) != first_; }
 
   // Comment frames with a description of their own are not the comment item, and stay.
   void remove_items(ItemKey key) override {
@@ -68,11 +86,12 @@ class Id3v2Writer final : public WritableTag {
 
  private:
   TagLib::ID3v2::Tag& tag_;
+  const std::vector<std::string> first_;
 };
 
 }  // namespace
 
-std::unique_ptr<WritableTag> make_id3v2_writer(TagLib::ID3v2::Tag& tag) {
+std::unique_ptr<TagWriter> make_id3v2_writer(TagLib::ID3v2::Tag& tag) {
   return std::make_unique<Id3v2Writer>(tag);
 }
 

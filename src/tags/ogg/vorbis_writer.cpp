@@ -1,15 +1,45 @@
 #include <flacpicture.h>
 
+#include <string>
+#include <vector>
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/tag_writers.h"
 
 namespace quillmoor {
 namespace {
 
-class VorbisWriter final : public WritableTag {
+// What a comment holds, to tell whether an edit changed it: its fields by name, and its pictures
+// (for FLAC, also the file's picture blocks) in order.
+struct CommentValues {
+  TagLib::Ogg::FieldListMap fields;
+  std::vector<std::string> pictures;
+
+  CommentValues(TagLib::Ogg::XiphComment& comment, TagLib::FLAC::File* flac)
+      : fields(comment.fieldListMap()) {
+    add(comment.pictureList());
+    if (flac) add(flac->pictureList());
+  }
+
+  bool operator==(const CommentValues& other) const {
+    return fields == other.fields && pictures == other.pictures;
+  }
+
+ private:
+  void add(const TagLib::List<TagLib::FLAC::Picture*>& list) {
+    for (const TagLib::FLAC::Picture* picture : list) {
+      const TagLib::ByteVector bytes = picture->render();
+      pictures.emplace_back(bytes.data(), bytes.size());
+    }
+  }
+};
+
+class VorbisWriter final : public TagWriter {
  public:
   VorbisWriter(TagLib::Ogg::XiphComment& comment, TagLib::FLAC::File* flac)
-      : comment_(comment), flac_(flac) {}
+      : comment_(comment), flac_(flac), first_(comment, flac) {}
+
+  bool changed() const override { return !(CommentValues(comment_, flac_) == first_); }
 
   void remove_items(ItemKey key) override {
     comment_.removeFields(native_item_names(key).vorbis_field);
@@ -60,12 +90,13 @@ class VorbisWriter final : public WritableTag {
  private:
   TagLib::Ogg::XiphComment& comment_;
   TagLib::FLAC::File* flac_;
+  const CommentValues first_;
 };
 
 }  // namespace
 
-std::unique_ptr<WritableTag> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
-                                                TagLib::FLAC::File* flac) {
+std::unique_ptr<TagWriter> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
+                                              TagLib::FLAC::File* flac) {
   return std::make_unique<VorbisWriter>(comment, flac);
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::size_t kCommitBlock = 4 * 1024 * 1024;  // one sequential copy in large calls
 constexpr std::size_t kCompareBlock = 64 * 1024;       // moved bytes compared a block at a time
+constexpr std::size_t kJoinGap = 512;  // equal bytes between two changes written rather than split
 
 std::string range_text(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
   return "bytes " + std::to_string(offset) + "+" + std::to_string(length) + " of " +
@@ -33,6 +34,25 @@ class EditedFile final : public RandomAccessFile {
  private:
   PieceTable& table_;
 };
+
+// Adds the runs where `bytes`, to be written at `at`, differ from the `original` bytes there: a
+// tag written over itself mostly repeats what it held (its padding above all).
+void add_differences(std::uint64_t at, std::string_view bytes, std::string_view original,
+                     std::vector<Overwrite>& changes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    while (i < bytes.size() && bytes[i] == original[i]) ++i;
+    if (i == bytes.size()) break;
+    const std::size_t start = i;
+    std::size_t end = i;  // one past the last differing byte so far
+    while (i < bytes.size() && i - end < kJoinGap) {
+      if (bytes[i] != original[i]) end = i + 1;
+      ++i;
+    }
+    changes.push_back(Overwrite{at + start, bytes.substr(start, end - start)});
+    i = end;
+  }
+}
 
 }  // namespace
 
@@ -198,7 +218,7 @@ Status PieceTable::commit_in_place(const Check& check) {
     if (read_original(piece.start, original.data(), original.size()) != original.size()) {
       return Status::failure(fault_.value_or("the file changed while it was being edited"));
     }
-    if (bytes != original) changes.push_back(Overwrite{piece.start, bytes});
+    add_differences(piece.start, bytes, original, changes);
   }
   if (changes.empty()) return Status::success();  // nothing to write: the file stays untouched
   EditStream edited(*this, false);

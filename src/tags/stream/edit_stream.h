@@ -1,8 +1,9 @@
 // A TagLib stream that never writes to the file while TagLib edits it. The edited content is a
 // piece table over the original bytes: TagLib reads back what it wrote (as MP4 chunk offsets
 // need), every range it asks to change is checked against the content, and commit() applies the
-// result safely: small overwrites in place when nothing moved, otherwise one sequential copy into
-// a file beside the original that is checked and then atomically put in its place.
+// result safely: the bytes that differ overwritten in place when nothing moved, otherwise one
+// sequential copy into a file beside the original that is checked and then atomically put in its
+// place.
 // Not thread-safe: one request owns the table and its streams.
 #pragma once
 
@@ -56,9 +57,9 @@ class PieceTable {
   std::unique_ptr<RandomAccessFile> edited_file();
 
   // Checks the edited content through `check` and writes it to the file. In place when every
-  // original byte kept its offset and the size is unchanged (only bytes that differ are written;
-  // none at all for an edit that changed nothing); otherwise a replacement file is written,
-  // flushed, read back by `check` and moved over the original. Any failure leaves the file
+  // original byte kept its offset and the size is unchanged (only the runs of bytes that differ
+  // are written; none at all for an edit that changed nothing); otherwise a replacement file is
+  // written, flushed, read back by `check` and moved over the original. Any failure leaves the file
   // byte-identical. The table is spent afterwards.
   using Check = std::function<Status(TagLib::IOStream& edited)>;
   Status commit(const Check& check);

@@ -39,15 +39,23 @@ void remove_every_item(TagLibTag& tag, const ItemMap items) {
   for (const auto& item : items) tag.removeItem(item.first);
 }
 
-std::unique_ptr<WritableTag> make_id3v2_writer(TagLib::ID3v2::Tag& tag);
+// A writer as the editor holds it: it also says whether the request changed the tag, so that a
+// save that changes no value writes nothing.
+class TagWriter : public WritableTag {
+ public:
+  // Whether the tag's items or pictures differ from those it held when the writer was made.
+  virtual bool changed() const = 0;
+};
+
+std::unique_ptr<TagWriter> make_id3v2_writer(TagLib::ID3v2::Tag& tag);
 
 // `flac` is the file whose picture blocks belong to the comment, or null for an Ogg stream,
 // whose pictures live inside the comment.
-std::unique_ptr<WritableTag> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
-                                                TagLib::FLAC::File* flac);
+std::unique_ptr<TagWriter> make_vorbis_writer(TagLib::Ogg::XiphComment& comment,
+                                              TagLib::FLAC::File* flac);
 
-std::unique_ptr<WritableTag> make_mp4_writer(TagLib::MP4::Tag& tag);
+std::unique_ptr<TagWriter> make_mp4_writer(TagLib::MP4::Tag& tag);
 
-std::unique_ptr<WritableTag> make_ape_writer(TagLib::APE::Tag& tag);
+std::unique_ptr<TagWriter> make_ape_writer(TagLib::APE::Tag& tag);
 
 }  // namespace quillmoor
