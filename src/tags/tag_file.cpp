@@ -16,6 +16,7 @@
 
 #include "platform/path_rules.h"
 #include "tags/mp4/mp4_item_factory.h"
+#include "tags/mp4/mp4_read_plan.h"
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/mpeg/mpeg_frames.h"
@@ -136,7 +137,7 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream) {
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
-          stream, [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); },
+          stream, [&stream](MPEG::File& file) { return mpeg_duration(file, stream.reads()); },
           kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
@@ -217,6 +218,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
+  if (*container == Container::mp4) tags::expect_mp4_moov(*stream);
   if (!tags::check_taglib_input(*container, *stream).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;

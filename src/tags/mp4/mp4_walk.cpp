@@ -24,17 +24,10 @@ class Walk {
  private:
   // The length of the box at `offset`, 0 where TagLib stops parsing.
   std::uint64_t walk_box(std::uint64_t offset) {
-    const std::string header = file_.read(offset, 16);
-    if (header.size() < 8 || path_.size() > kMaxMp4Depth) return 0;
-    Mp4Box box{offset, 8, big_endian(std::string_view(header).substr(0, 4)), header.substr(4, 4)};
-    if (box.length == 0) {
-      box.length = size_ - offset;
-    } else if (box.length == 1) {
-      if (header.size() < 16) return 0;
-      box.length = big_endian(std::string_view(header).substr(8, 8));
-      box.header_length = 16;
-    }
-    if (box.length < box.header_length || box.length > size_ - offset) return 0;
+    if (path_.size() > kMaxMp4Depth) return 0;
+    const std::optional<Mp4Box> found = mp4_box_at(file_, offset);
+    if (!found) return 0;
+    const Mp4Box& box = *found;
     visit_(box, path_);
     if (!is_mp4_container(box.name)) return box.length;
 
@@ -62,6 +55,22 @@ class Walk {
 };
 
 }  // namespace
+
+std::optional<Mp4Box> mp4_box_at(ByteSource& file, std::uint64_t offset) {
+  const std::uint64_t size = file.size();
+  const std::string header = file.read(offset, 16);
+  if (header.size() < 8) return std::nullopt;
+  Mp4Box box{offset, 8, big_endian(std::string_view(header).substr(0, 4)), header.substr(4, 4)};
+  if (box.length == 0) {
+    box.length = size - offset;
+  } else if (box.length == 1) {
+    if (header.size() < 16) return std::nullopt;
+    box.length = big_endian(std::string_view(header).substr(8, 8));
+    box.header_length = 16;
+  }
+  if (box.length < box.header_length || box.length > size - offset) return std::nullopt;
+  return box;
+}
 
 void walk_mp4(ByteSource& file, const Visit& visit) { Walk(file, visit).run(); }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Mp4Box {
   std::uint64_t length = 0;
   std::string name;
 };
+
+// The box whose header is at `offset`; none where TagLib stops parsing (a box shorter than its
+// header or running past the end of the file).
+std::optional<Mp4Box> mp4_box_at(ByteSource& file, std::uint64_t offset);
 
 // Calls `visit` for each box, a parent before its children, with the boxes around it (outermost
 // first; empty at the top level).
