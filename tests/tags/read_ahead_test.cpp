@@ -162,12 +162,12 @@ TEST(ReadAhead, ABufferReusedAfterALargeFileGivesTheRightBytes) {
     EXPECT_EQ(read(reads, 500 * KiB - 100, 100), next.substr(500 * KiB - 100));
   }
 
-  WindowBuffer fitting = take_window_buffer(1900 * KiB);
+  WindowBuffer fitting = take_window_buffer(900 * KiB);
   const char* kept = fitting.bytes.get();
   give_back_window_buffer(std::move(fitting));
-  EXPECT_EQ(take_window_buffer(1800 * KiB).bytes.get(), kept) << "the one that fits is reused";
+  EXPECT_EQ(take_window_buffer(800 * KiB).bytes.get(), kept) << "the one that fits is reused";
   give_back_window_buffer(take_window_buffer(3 * 1024 * KiB));
-  EXPECT_EQ(take_window_buffer(2 * 1024 * KiB + 1).capacity, 2 * 1024 * KiB + 64 * KiB)
+  EXPECT_EQ(take_window_buffer(1024 * KiB + 1).capacity, 1024 * KiB + 64 * KiB)
       << "a new one, not the large one given back";
 }
 

@@ -15,11 +15,14 @@ constexpr std::uint64_t kSmallWindow = 16 * 1024;
 constexpr std::uint64_t kLargestExpected = 64 * 1024 * 1024;
 constexpr std::size_t kStraightRead = 1024 * 1024;
 
+// Windows start on a page of the file, so that its bytes keep their offset within a page.
+std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * kWindowPage; }
+
 }  // namespace
 
 ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file) {
   const std::uint64_t size = file_.size();
-  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : size - kTailWindow;
+  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
 }
 
 ReadAhead::~ReadAhead() {
@@ -92,7 +95,7 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
   next_ = (next_ + 1) % kWindows;
   if (from < kHeadWindow) return load(window, 0, reach(std::max(need_end, kHeadWindow)));
   if (from >= tail_start_) return load(window, tail_start_, size());
-  return load(window, from, reach(std::max(need_end, from + kSmallWindow)));
+  return load(window, page_start(from), reach(std::max(need_end, from + kSmallWindow)));
 }
 
 Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length) {
@@ -120,6 +123,20 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
     done += n;
   }
   return Outcome<std::size_t>::success(done);
+}
+
+const char* ReadAhead::view(std::uint64_t offset, std::size_t length) {
+  if (length >= kStraightRead || offset >= size() || length > size() - offset) return nullptr;
+  const auto holds_all = [&](const Window* window) {
+    return window && window->holds(offset) && window->end() >= offset + length;
+  };
+  Window* window = window_holding(offset);
+  if (!holds_all(window)) {
+    if (!fetch(window ? window->end() : offset, offset + length).ok()) return nullptr;
+    window = window_holding(offset);
+    if (!holds_all(window)) return nullptr;
+  }
+  return window->buffer.bytes.get() + (offset - window->offset);
 }
 
 Outcome<std::size_t> ReadAhead::read_at(std::uint64_t offset, char* out,

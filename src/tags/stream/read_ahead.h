@@ -36,7 +36,11 @@ class ReadAhead final : public RandomAccessFile {
   // Copies up to `length` bytes at `offset` into `out`; fewer only at the end of the file (or
   // where it shrank since it was opened). Fails with the system's text when a read fails.
   Outcome<std::size_t> read(std::uint64_t offset, char* out, std::size_t length);
-  // The same, for readers that take a RandomAccessFile (the MPEG frame sampling).
+  // The `length` bytes at `offset` in place in one window, read into one first where none holds
+  // them yet; valid until the next read. Null where they do not fit in one window (a large
+  // block, the end of the file, a failed read): read() then copies them.
+  const char* view(std::uint64_t offset, std::size_t length);
+  // The same as read(), for readers that take a RandomAccessFile (the MPEG frame sampling).
   Outcome<std::size_t> read_at(std::uint64_t offset, char* out, std::size_t length) const override;
 
   // The reader will read [offset, offset + length): the first read in it fetches all of it that

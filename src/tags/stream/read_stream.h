@@ -21,6 +21,8 @@ class ReadStream final : public ContentStream {
   // for announcing a range they will read.
   ReadAhead& reads() { return reads_; }
 
+  // Straight from a window into the block TagLib gets: one copy, no zeroing first.
+  TagLib::ByteVector readBlock(size_t length) override;
   TagLib::FileName name() const override { return path_.c_str(); }
   void writeBlock(const TagLib::ByteVector&) override {}
   void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}

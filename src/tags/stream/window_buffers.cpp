@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::size_t kGranule = 64 * 1024;
 // Larger than the tags and covers of nearly every file: such a buffer is not kept.
-constexpr std::size_t kLargestKept = 2 * 1024 * 1024;
-constexpr std::size_t kKept = 8;  // as many as one ReadAhead holds, and two more
+constexpr std::size_t kLargestKept = 1024 * 1024;
+constexpr std::size_t kKept = 4;  // a head, a tail and two more
 
 struct Store {
   std::array<WindowBuffer, kKept> kept;
@@ -24,14 +24,17 @@ Store& store() {
 
 WindowBuffer take_window_buffer(std::size_t capacity) {
   Store& s = store();
-  WindowBuffer* best = nullptr;  // the smallest that fits
+  // The largest that fits: the first window a file reads (its head) is the one that grows.
+  WindowBuffer* best = nullptr;
   for (WindowBuffer& kept : s.kept) {
-    if (kept.bytes && kept.capacity >= capacity && (!best || kept.capacity < best->capacity))
+    if (kept.bytes && kept.capacity >= capacity && (!best || kept.capacity > best->capacity))
       best = &kept;
   }
   if (best) return std::exchange(*best, {});
   const std::size_t rounded = (capacity + kGranule - 1) / kGranule * kGranule;
-  return {std::make_unique_for_overwrite<char[]>(rounded), rounded};
+  return {std::unique_ptr<char[], PageAlignedDelete>(static_cast<char*>(
+              ::operator new[](rounded, std::align_val_t{kWindowPage}))),
+          rounded};
 }
 
 void give_back_window_buffer(WindowBuffer buffer) {
