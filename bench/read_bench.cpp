@@ -47,7 +47,7 @@ constexpr int kShortLinks = 20;
 constexpr double kRequestSeconds = 0.0005;
 constexpr double kBytesPerSecond = 110e6;
 
-const char* const kKinds[] = {"mp3",  "aac", "m4a", "m4b", "flac", "ogg",
+const char* const kKinds[] = {"mp3",  "aac", "m4a", "m4b",  "flac", "ogg",
                               "opus", "spx", "wav", "aiff", "wv"};
 
 struct Set {

@@ -9,8 +9,8 @@
 #include "extract/description.h"
 #include "extract/probe_metadata.h"
 #include "extract/text_encoding.h"
-#include "platform/file_extension.h"
 #include "json/params.h"
+#include "platform/file_extension.h"
 #include "tags/tag_file.h"
 
 namespace quillmoor {

@@ -20,6 +20,7 @@
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/mpeg/mpeg_frames.h"
+#include "tags/ogg/ogg_read_plan.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
@@ -29,6 +30,11 @@ namespace quillmoor {
 namespace {
 
 constexpr auto kReadStyle = TagLib::AudioProperties::Average;
+
+// The codec's mark before the comments of an Ogg comment packet: "\3vorbis", "OpusTags", none.
+constexpr std::size_t kVorbisMark = 7;
+constexpr std::size_t kOpusMark = 8;
+constexpr std::size_t kSpeexMark = 0;
 
 // What one container's reader makes of the stream.
 struct Parsed {
@@ -168,11 +174,11 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream) {
                                    empty_vorbis_fields(flac_comment_block(file)));
           });
     case Container::ogg_vorbis:
-      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment<7>);  // "\3vorbis"
+      return parse_as<Ogg::Vorbis::File>(stream, kMilliseconds, kOggComment<kVorbisMark>);
     case Container::opus:
-      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment<8>);  // "OpusTags"
+      return parse_as<Ogg::Opus::File>(stream, kMilliseconds, kOggComment<kOpusMark>);
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment<0>);
+      return parse_as<Ogg::Speex::File>(stream, kMilliseconds, kOggComment<kSpeexMark>);
     case Container::ape:
       return parse_as<APE::File>(stream, kSampleCount, kApeTag);
     case Container::musepack:
@@ -199,6 +205,22 @@ class TagLibFile final : public TagFile {
   Parsed parsed_;
 };
 
+// The ranges whose size the file's first bytes give, announced before anything walks them.
+void announce_reads(Container container, tags::ReadStream& stream) {
+  switch (container) {
+    case Container::mp4:
+      return tags::expect_mp4_moov(stream);
+    case Container::ogg_vorbis:
+      return tags::expect_ogg_comment_packet(stream, kVorbisMark);
+    case Container::opus:
+      return tags::expect_ogg_comment_packet(stream, kOpusMark);
+    case Container::speex:
+      return tags::expect_ogg_comment_packet(stream, kSpeexMark);
+    default:
+      return;
+  }
+}
+
 std::optional<Container> container_of(std::string_view path) {
   const auto extension = name_extension(last_component(path));
   return extension ? container_for_extension(*extension) : std::nullopt;
@@ -218,7 +240,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  if (*container == Container::mp4) tags::expect_mp4_moov(*stream);
+  announce_reads(*container, *stream);
   if (!tags::check_taglib_input(*container, *stream).ok()) return nullptr;
   auto parsed = parse(*container, *stream);
   if (!parsed) return nullptr;

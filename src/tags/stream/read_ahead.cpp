@@ -87,7 +87,11 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
   for (Window& window : windows_) {
     if (window.size > 0 && window.offset <= from && from <= window.end() + kMargin &&
         window.end() <= at) {
-      const std::uint64_t end = std::max(need_end + kMargin, window.offset + 2 * window.size);
+      // A block (a picture, padding) gets what it asks; a walk of small reads (headers, pages)
+      // gets the window doubled, so that it costs few reads however far it goes.
+      const std::uint64_t end = need_end - at >= kMargin
+                                    ? need_end + kMargin
+                                    : std::max(need_end + kMargin, window.offset + 2 * window.size);
       return grow(window, reach(end));
     }
   }
@@ -117,8 +121,8 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
       window = fetched.value();
       if (!window->holds(at)) break;  // the file is shorter than when it was opened
     }
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(length - done, window->end() - at));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, window->end() - at));
     std::memcpy(out + done, window->buffer.bytes.get() + (at - window->offset), n);
     done += n;
   }
@@ -139,8 +143,7 @@ const char* ReadAhead::view(std::uint64_t offset, std::size_t length) {
   return window->buffer.bytes.get() + (offset - window->offset);
 }
 
-Outcome<std::size_t> ReadAhead::read_at(std::uint64_t offset, char* out,
-                                        std::size_t length) const {
+Outcome<std::size_t> ReadAhead::read_at(std::uint64_t offset, char* out, std::size_t length) const {
   // Reading fills the windows, which are this object's cache rather than its value.
   return const_cast<ReadAhead*>(this)->read(offset, out, length);
 }

@@ -2,9 +2,9 @@
 // TagLib's many small ones. The first read near the start fetches a head window (the first
 // 64 KiB, where the usual tags lie); the first read near the end a tail window (the last 16 KiB:
 // ID3v1, APE footers, the last Ogg page, MPEG's last frame). A read running past a window's end
-// grows that window in one read to what it asks and a margin (at least doubling it), so the rest
-// of a large ID3v2 tag or FLAC picture costs one more read; a range announced by expect() (an
-// MP4 moov whose size its box header gives) is fetched whole by its first read. A read
+// grows that window in one read to what it asks and a margin (a small read doubles the window),
+// so the rest of a large ID3v2 tag or FLAC picture costs one more read; a range announced by
+// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read. A read
 // elsewhere gets a small window of its own. A window that would reach into the tail reaches the
 // end of the file, and a file no larger than head and tail is read whole in one go; a read of a
 // megabyte or more beyond the windows goes straight into the caller's buffer. The file is never

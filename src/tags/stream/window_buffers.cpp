@@ -32,8 +32,8 @@ WindowBuffer take_window_buffer(std::size_t capacity) {
   }
   if (best) return std::exchange(*best, {});
   const std::size_t rounded = (capacity + kGranule - 1) / kGranule * kGranule;
-  return {std::unique_ptr<char[], PageAlignedDelete>(static_cast<char*>(
-              ::operator new[](rounded, std::align_val_t{kWindowPage}))),
+  return {std::unique_ptr<char[], PageAlignedDelete>(
+              static_cast<char*>(::operator new[](rounded, std::align_val_t{kWindowPage}))),
           rounded};
 }
 
