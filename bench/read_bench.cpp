@@ -1,12 +1,15 @@
 // extract_metadata (covers on, a cover.jpg already in each folder, so no probe runs) beside a
 // plain TagLib loop (FileRef(path, true, Average), the five text fields and the length, the same
 // static TagLib the library links) over a corpus of realistic files: for every container the
-// corpus script can make, 20 links of a 30-second file in folders of their own and one
-// 20-minute file, each with a cover in its tags (tests/fixtures/read_corpus.py). Measured three
-// ways, each the median of paired passes (ours, then TagLib, over the same files):
-//   warm   the files in the page cache;
+// corpus script can make (all that detect accepts but Monkey's Audio, which ffmpeg cannot
+// encode; and MP3, M4B, Speex, AIFF and WavPack), 20 links of a 30-second file in folders of their
+// own and one 20-minute file, each with a cover in its tags (tests/fixtures/read_corpus.py).
+// Measured three ways, each the median of paired passes (ours, then TagLib, over the same files):
+//   warm   the files in the page cache, timed as CPU time (user and system, of this thread and
+//          of the processes it ran), which other processes on a busy machine do not stretch;
 //   cold   each file's pages dropped before it is read (fsync, then
-//          posix_fadvise(POSIX_FADV_DONTNEED)), on both sides, the dropping not timed;
+//          posix_fadvise(POSIX_FADV_DONTNEED)), on both sides, the dropping not timed; wall time,
+//          since the waiting for the disk is the point;
 //   share  a gigabit network share, modelled: the warm time of each file, plus 0.5 ms for every
 //          request and the bytes at 110 MB/s. Our requests are the positioned reads of the
 //          read-ahead and the one lookup of the folder's cover; TagLib's are the readBlock calls
@@ -20,6 +23,8 @@
 #include <fileref.h>
 #include <tag.h>
 #include <tfilestream.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +52,8 @@ constexpr int kShortLinks = 20;
 constexpr double kRequestSeconds = 0.0005;
 constexpr double kBytesPerSecond = 110e6;
 
-const char* const kKinds[] = {"mp3",  "aac", "m4a", "m4b",  "flac", "ogg",
-                              "opus", "spx", "wav", "aiff", "wv"};
+const char* const kKinds[] = {"mp3",  "aac", "m4a", "mp4",  "m4b", "flac", "ogg",
+                              "opus", "spx", "wav", "aiff", "wv",  "wma"};
 
 struct Set {
   std::string kind, length;
@@ -123,6 +128,32 @@ void drop_pages(const std::string& file) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// This thread's CPU time, and that of the child processes it waited for (ffprobe).
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  const auto time = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 +
+         time(children.ru_utime) + time(children.ru_stime);
+}
+
+// Seconds `work` takes: this thread's CPU time on warm cache, wall time on cold.
+template <typename Work>
+double timed(bool cold, Work work) {
+  if (cold) {
+    const auto start = Clock::now();
+    work();
+    return seconds(Clock::now() - start);
+  }
+  const double start = cpu_seconds();
+  work();
+  return cpu_seconds() - start;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -136,22 +167,17 @@ struct Pass {
 };
 
 Pass pass(const Set& set, bool cold) {
-  Pass result;
-  Clock::duration ours{}, taglib{};
+  double ours = 0, taglib = 0;
   for (std::size_t i = 0; i < set.files.size(); ++i) {
     if (cold) drop_pages(set.files[i]);
-    const auto start = Clock::now();
-    extract(set.params[i]);
-    ours += Clock::now() - start;
+    ours += timed(cold, [&] { extract(set.params[i]); });
   }
   for (const std::string& file : set.files) {
     if (cold) drop_pages(file);
-    const auto start = Clock::now();
-    plain(file);
-    taglib += Clock::now() - start;
+    taglib += timed(cold, [&] { plain(file); });
   }
   const auto n = static_cast<double>(set.files.size());
-  return {seconds(ours) / n, seconds(taglib) / n};
+  return {ours / n, taglib / n};
 }
 
 // Requests and bytes of one read.

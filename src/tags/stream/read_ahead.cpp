@@ -14,6 +14,10 @@ constexpr std::uint64_t kMargin = 16 * 1024;
 constexpr std::uint64_t kSmallWindow = 16 * 1024;
 constexpr std::uint64_t kLargestExpected = 64 * 1024 * 1024;
 constexpr std::size_t kStraightRead = 1024 * 1024;
+// Past this a window that is not an announced range moves on rather than grows: a pass over the
+// whole file (the ADTS frame count) reads it in steps of this size.
+constexpr std::uint64_t kLargestGrowth = 1024 * 1024;
+constexpr std::uint64_t kKeptBehind = 64 * 1024;
 
 // Windows start on a page of the file, so that its bytes keep their offset within a page.
 std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * kWindowPage; }
@@ -78,7 +82,8 @@ Outcome<ReadAhead::Window*> ReadAhead::grow(Window& window, std::uint64_t end) {
 
 Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t need_end) {
   std::uint64_t from = at;
-  if (at >= expected_begin_ && at < expected_end_) {
+  const bool expected = at >= expected_begin_ && at < expected_end_;
+  if (expected) {
     from = expected_begin_;  // all of it, also what the reader stepped over to get here
     need_end = std::max(need_end, expected_end_);
   }
@@ -92,6 +97,12 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
       const std::uint64_t end = need_end - at >= kMargin
                                     ? need_end + kMargin
                                     : std::max(need_end + kMargin, window.offset + 2 * window.size);
+      if (!expected && end - window.offset > kLargestGrowth) {
+        // With the window's last bytes, which a reader of overlapping blocks asks for again.
+        const std::uint64_t start =
+            page_start(std::max(window.offset, at - std::min(at, kKeptBehind)));
+        return load(window, start, reach(std::max(need_end + kMargin, start + kLargestGrowth)));
+      }
       return grow(window, reach(end));
     }
   }

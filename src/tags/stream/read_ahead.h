@@ -4,12 +4,14 @@
 // ID3v1, APE footers, the last Ogg page, MPEG's last frame). A read running past a window's end
 // grows that window in one read to what it asks and a margin (a small read doubles the window),
 // so the rest of a large ID3v2 tag or FLAC picture costs one more read; a range announced by
-// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read. A read
-// elsewhere gets a small window of its own. A window that would reach into the tail reaches the
-// end of the file, and a file no larger than head and tail is read whole in one go; a read of a
-// megabyte or more beyond the windows goes straight into the caller's buffer. The file is never
-// seeked. The windows' buffers come from the thread's store (window_buffers.h), not the heap.
-// Not thread-safe: one stream reads through it at a time.
+// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read.
+// Other windows grow to 1 MiB at most, then move on (a pass over the whole file goes in steps of
+// that). A read elsewhere gets a small window of its own. A window that would reach into the
+// tail reaches the end of the file, and a file no larger than head and tail is read whole in one
+// go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
+// Windows start on a page of the file. The file is never seeked. The windows' buffers come from
+// the thread's store (window_buffers.h), not the heap. Not thread-safe: one stream reads through
+// it at a time.
 #pragma once
 
 #include <array>
