@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::size_t kGranule = 64 * 1024;
 // Larger than the tags and covers of nearly every file: such a buffer is not kept.
-constexpr std::size_t kLargestKept = 1024 * 1024;
+constexpr std::size_t kLargestKept = 2 * 1024 * 1024;
 constexpr std::size_t kKept = 4;  // a head, a tail and two more
 
 struct Store {
