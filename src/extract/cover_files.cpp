@@ -74,13 +74,19 @@ bool place_cover_file(std::string_view folder, std::string_view target, std::str
   return false;
 }
 
+bool cover_from_existing_file(std::string_view file_path, Json& metadata) {
+  const auto folder = parent_folder(file_path);
+  if (!folder) return false;
+  auto existing = find_existing_cover(*folder);
+  if (!existing) return false;
+  metadata["cover_url"] = std::move(*existing);
+  return true;
+}
+
 bool cover_from_tag_picture(std::string_view file_path, const Picture& picture, Json& metadata) {
   const auto folder = parent_folder(file_path);
   if (!folder) return false;
-  if (auto existing = find_existing_cover(*folder)) {
-    metadata["cover_url"] = std::move(*existing);
-    return true;
-  }
+  if (cover_from_existing_file(file_path, metadata)) return true;
   // An empty picture would leave an empty cover that every later request reuses.
   if (picture.data.empty()) return false;
   std::string target = join_path(*folder, "cover." + std::string(extension_for(picture)));

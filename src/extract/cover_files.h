@@ -17,6 +17,10 @@ namespace quillmoor {
 // and cover.bmp at which anything (a folder too) exists in `folder`; none when there is none.
 std::optional<std::string> find_existing_cover(std::string_view folder);
 
+// Names the existing cover file in the folder of the audio file at `file_path` in "cover_url" of
+// `metadata`; false when there is none (or no folder).
+bool cover_from_existing_file(std::string_view file_path, Json& metadata);
+
 // Names a cover for the audio file at `file_path` in "cover_url" of `metadata`: an existing cover
 // file in its folder, else `picture` written as "cover." plus the extension its MIME kind gives,
 // or where that names no image format (none, or a free text) the one its bytes' signature shows

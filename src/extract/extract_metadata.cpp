@@ -9,8 +9,8 @@
 #include "extract/description.h"
 #include "extract/probe_metadata.h"
 #include "extract/text_encoding.h"
-#include "platform/file_extension.h"
 #include "json/params.h"
+#include "platform/file_extension.h"
 #include "tags/tag_file.h"
 
 namespace quillmoor {
@@ -44,7 +44,9 @@ void read_tag_fields(const TagFile& file, Json& metadata) {
 // The tag-picture pass: the primary tag's first picture, whatever its picture type.
 bool cover_from_first_picture(std::string_view path, const TagFile& file, Json& metadata) {
   const Tag* tag = file.primary_tag();
-  if (!tag) return false;
+  if (!tag || !tag->has_pictures()) return false;
+  // A cover already beside the file answers without the picture's bytes copied out of the tag.
+  if (cover_from_existing_file(path, metadata)) return true;
   const std::vector<Picture> pictures = tag->pictures();
   return !pictures.empty() && cover_from_tag_picture(path, pictures.front(), metadata);
 }

@@ -31,6 +31,8 @@ class Tag {
 
   // The embedded pictures in tag order.
   virtual std::vector<Picture> pictures() const = 0;
+  // Whether pictures() has any, without copying their bytes out.
+  virtual bool has_pictures() const { return !pictures().empty(); }
 };
 
 }  // namespace quillmoor

@@ -16,8 +16,10 @@
 
 #include "platform/path_rules.h"
 #include "tags/file_classes.h"
+#include "tags/mp4/mp4_read_plan.h"
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/mpeg_frames.h"
+#include "tags/ogg/ogg_read_plan.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
@@ -25,6 +27,11 @@
 
 namespace quillmoor {
 namespace {
+
+// The codec's mark before the comments of an Ogg comment packet: "\3vorbis", "OpusTags", none.
+constexpr std::size_t kVorbisMark = 7;
+constexpr std::size_t kOpusMark = 8;
+constexpr std::size_t kSpeexMark = 0;
 
 // What one container's reader makes of the stream.
 struct Parsed {
@@ -104,7 +111,7 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
     case Container::mpeg:
       return parse_as<MPEG::File>(
           std::move(file),
-          [&stream](MPEG::File& file) { return mpeg_duration(file, stream.file()); }, kId3v2Tag);
+          [&stream](MPEG::File& file) { return mpeg_duration(file, stream.reads()); }, kId3v2Tag);
     case Container::aac:
       return parse_as<AdtsFile>(
           std::move(file), [](AdtsFile& file) { return file.duration(); },
@@ -132,12 +139,12 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
             return make_vorbis_tag(*file.xiphComment(true), pictures,
                                    empty_vorbis_fields(flac_comment_block(file)));
           });
-    case Container::ogg_vorbis:  // after "\3vorbis"
-      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, kOggComment<7>);
-    case Container::opus:  // after "OpusTags"
-      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, kOggComment<8>);
+    case Container::ogg_vorbis:
+      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, kOggComment<kVorbisMark>);
+    case Container::opus:
+      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, kOggComment<kOpusMark>);
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, kOggComment<0>);
+      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, kOggComment<kSpeexMark>);
     case Container::ape:
       return parse_as<APE::File>(std::move(file), kSampleCount, kApeTag);
     case Container::musepack:
@@ -164,6 +171,22 @@ class TagLibFile final : public TagFile {
   Parsed parsed_;
 };
 
+// The ranges whose size the file's first bytes give, announced before anything walks them.
+void announce_reads(Container container, tags::ReadStream& stream) {
+  switch (container) {
+    case Container::mp4:
+      return tags::expect_mp4_moov(stream);
+    case Container::ogg_vorbis:
+      return tags::expect_ogg_comment_packet(stream, kVorbisMark);
+    case Container::opus:
+      return tags::expect_ogg_comment_packet(stream, kOpusMark);
+    case Container::speex:
+      return tags::expect_ogg_comment_packet(stream, kSpeexMark);
+    default:
+      return;
+  }
+}
+
 std::optional<Container> container_of(std::string_view path) {
   const auto extension = name_extension(last_component(path));
   return extension ? container_for_extension(*extension) : std::nullopt;
@@ -183,6 +206,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
+  announce_reads(*container, *stream);
   const auto reading = tags::check_taglib_input(*container, *stream);
   if (!reading.ok()) return nullptr;
   auto parsed = parse(*container, *stream, reading.value());

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tags/stream/read_stream.h"
+#include "tags/stream/window_buffers.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -31,7 +35,7 @@ class MemoryFile final : public RandomAccessFile {
     return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
   }
 
-  mutable int reads = 0;
+  mutable std::atomic<int> reads = 0;
   bool failing = false;
 
  private:
@@ -57,8 +61,8 @@ std::string read(ReadAhead& reads, std::uint64_t offset, std::size_t length) {
 // Whatever the file's size and the reads asked, the bytes are the file's: around the edges of
 // the head, tail and further windows, across them, and past the end.
 TEST(ReadAhead, GivesTheFilesBytesForAnyRange) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, 384 * KiB,
-                                 384 * KiB + 1, 3 * 1024 * KiB + 7}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, 80 * KiB,
+                                 80 * KiB + 1, 100 * KiB, 384 * KiB, 3 * 1024 * KiB + 7}) {
     const std::string content = random_bytes(size, static_cast<unsigned>(size));
     MemoryFile file(content);
     ReadAhead reads(file);
@@ -74,39 +78,123 @@ TEST(ReadAhead, GivesTheFilesBytesForAnyRange) {
 }
 
 // How many positioned reads a pattern of TagLib's reads costs on a 3 MiB file (or a small one).
-TEST(ReadAhead, ReadsEachWindowOnce) {
+TEST(ReadAhead, ReadsWhatTheReaderNeeds) {
   constexpr std::uint64_t kSize = 3 * 1024 * KiB;
   constexpr std::uint64_t kMiddle = 1024 * KiB;
+  std::vector<std::pair<std::uint64_t, std::size_t>> walk;  // 8 KiB steps over 400 KiB
+  for (std::uint64_t at = 0; at < 400 * KiB; at += 8 * KiB) walk.emplace_back(at, 8 * KiB);
+  std::vector<std::pair<std::uint64_t, std::size_t>> spots;  // seven spots, the sixth again
+  for (std::uint64_t i = 0; i < 7; ++i) spots.emplace_back(kMiddle + i * 200 * KiB, 8);
+  spots.emplace_back(kMiddle + 5 * 200 * KiB, 8);
+  spots.emplace_back(kMiddle, 8);
   struct Case {
     const char* name;
     std::uint64_t size;
     std::vector<std::pair<std::uint64_t, std::size_t>> reads;  // offset, length
     int expected;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> announced = {};
   };
   const Case cases[] = {
-      {"tags at the start", kSize, {{0, 10}, {10, 4000}, {4010, 200 * KiB}, {255 * KiB, KiB}}, 1},
+      {"tags in the head", kSize, {{0, 10}, {10, 4000}, {4010, 50 * KiB}, {60 * KiB, KiB}}, 1},
       {"start and end", kSize, {{0, 10}, {kSize - 128, 128}, {kSize - 32, 32}, {5, 5}}, 2},
       {"a further window, read again", kSize, {{0, 10}, {kMiddle, 8}, {kMiddle + 100, 8}}, 2},
-      {"a block across the head's end", kSize, {{250 * KiB, 16 * KiB}, {260 * KiB, 8}}, 2},
-      {"a large block goes straight", kSize, {{kMiddle, 300 * KiB}, {kMiddle, 300 * KiB}}, 2},
-      {"five spots: the oldest went",
+      {"a tag larger than the head, and the frame after it",
        kSize,
-       {{kMiddle, 8},
-        {kMiddle + 200 * KiB, 8},
-        {kMiddle + 400 * KiB, 8},
-        {kMiddle + 600 * KiB, 8},
-        {kMiddle + 800 * KiB, 8},
-        {kMiddle + 700 * KiB, 8},
-        {kMiddle, 8}},
-       6},
-      {"a small file, read whole", 384 * KiB, {{0, 10}, {384 * KiB - 128, 128}, {200 * KiB, 8}}, 1},
+       {{0, 10}, {10, 300 * KiB}, {300 * KiB + 10, 4 * KiB}},
+       2},
+      {"a block across the head's end", kSize, {{60 * KiB, 16 * KiB}, {80 * KiB, 8}}, 2},
+      {"a walk on: the window doubles", kSize, walk, 4},
+      {"a large block goes straight", kSize, {{kMiddle, 1024 * KiB}, {kMiddle, 1024 * KiB}}, 2},
+      {"seven spots: the oldest went", kSize, spots, 8},
+      {"a small file, read whole", 80 * KiB, {{0, 10}, {80 * KiB - 128, 128}, {40 * KiB, 8}}, 1},
+      {"a window grown past the end",
+       100 * KiB,
+       {{0, 10}, {60 * KiB, 10 * KiB}, {90 * KiB, 20}},
+       2},
+      {"an announced range, in one read",
+       kSize,
+       {{kMiddle + 8, 8}, {kMiddle + 300 * KiB, 8}, {kMiddle + 499 * KiB, KiB}, {kMiddle, 8}},
+       1,
+       std::pair{kMiddle, 500 * KiB}},
+      {"an announced range from the head",
+       kSize,
+       {{0, 10}, {40, 8}, {200 * KiB, 8}, {90 * KiB, 8}, {499 * KiB, KiB}},
+       2,
+       std::pair{std::uint64_t{32}, 500 * KiB}},
   };
   for (const Case& c : cases) {
     MemoryFile file(std::string(c.size, 'x'));
     ReadAhead reads(file);
+    if (c.announced) reads.expect(c.announced->first, c.announced->second);
     for (const auto& [offset, length] : c.reads) read(reads, offset, length);
     EXPECT_EQ(file.reads, c.expected) << c.name;
   }
+}
+
+// A tag larger than the first read, as TagLib reads an ID3v2 tag: its header, then the rest in
+// one block; the bytes are the file's.
+TEST(ReadAhead, ATagLargerThanTheFirstReadIsReadRight) {
+  const std::string content = random_bytes(2 * 1024 * KiB, 7);
+  MemoryFile file(content);
+  ReadAhead reads(file);
+  EXPECT_EQ(read(reads, 0, 10), content.substr(0, 10));
+  EXPECT_EQ(read(reads, 10, 700 * KiB), content.substr(10, 700 * KiB));
+  EXPECT_EQ(read(reads, 700 * KiB + 10, 1000), content.substr(700 * KiB + 10, 1000));
+  EXPECT_EQ(read(reads, 2 * 1024 * KiB - 128, 128), content.substr(2 * 1024 * KiB - 128));
+  EXPECT_EQ(file.reads, 3);
+}
+
+// The windows' buffers go back to the thread's store and come out again for the next file,
+// holding the last file's bytes: what the next file reads is its own. A buffer grown large by
+// one file is not kept.
+TEST(ReadAhead, ABufferReusedAfterALargeFileGivesTheRightBytes) {
+  const std::string large = random_bytes(3 * 1024 * KiB, 11);
+  {
+    MemoryFile file(large);
+    ReadAhead reads(file);
+    reads.expect(0, large.size());
+    EXPECT_EQ(read(reads, 5, large.size()), large.substr(5));
+  }
+  for (unsigned seed = 0; seed < 3; ++seed) {
+    const std::string next = random_bytes(500 * KiB, seed);
+    MemoryFile file(next);
+    ReadAhead reads(file);
+    EXPECT_EQ(read(reads, 0, 10), next.substr(0, 10));
+    EXPECT_EQ(read(reads, 10, 300 * KiB), next.substr(10, 300 * KiB));
+    EXPECT_EQ(read(reads, 500 * KiB - 100, 100), next.substr(500 * KiB - 100));
+  }
+
+  WindowBuffer fitting = take_window_buffer(900 * KiB);
+  const char* kept = fitting.bytes.get();
+  give_back_window_buffer(std::move(fitting));
+  EXPECT_EQ(take_window_buffer(800 * KiB).bytes.get(), kept) << "the one that fits is reused";
+  give_back_window_buffer(take_window_buffer(3 * 1024 * KiB));
+  EXPECT_EQ(take_window_buffer(1024 * KiB + 1).capacity, 1024 * KiB + 64 * KiB)
+      << "a new one, not the large one given back";
+}
+
+// Readers on several threads at once, each with its own read-ahead over one file, each on its
+// thread's buffers.
+TEST(ReadAhead, SeveralThreadsReadAtOnce) {
+  const std::string content = random_bytes(1024 * KiB + 3, 5);
+  const MemoryFile file(content);
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t);
+      for (int round = 0; round < 40; ++round) {
+        ReadAhead reads(file);
+        for (int i = 0; i < 50; ++i) {
+          const std::uint64_t offset = random() % content.size();
+          const std::size_t length = i % 10 == 0 ? random() % (300 * KiB) : random() % 3000;
+          if (read(reads, offset, length) != content.substr(offset, length)) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ReadAhead, AFileThatShrankOrFailsEndsTheReads) {

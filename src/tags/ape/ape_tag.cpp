@@ -2,6 +2,8 @@
 #include <apeitem.h>
 #include <tfile.h>
 
+#include <cstring>
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/taglib_adapters.h"
 
@@ -22,6 +24,17 @@ class ApeTag final : public Tag {
       return std::nullopt;
     const TagLib::StringList values = found->second.values();
     return values.isEmpty() ? std::string() : utf8_text(values.front());
+  }
+
+  bool has_pictures() const override {
+    const TagLib::APE::ItemListMap& items = tag_.itemListMap();
+    for (const std::string& key : picture_keys_) {
+      const auto found = items.find(key);
+      if (found == items.end() || found->second.type() != TagLib::APE::Item::Binary) continue;
+      const TagLib::ByteVector data = found->second.binaryData();
+      if (std::memchr(data.data(), '\0', data.size())) return true;
+    }
+    return false;
   }
 
   // A picture item holds a description (often the file name), a NUL, then the image, and no

@@ -56,6 +56,11 @@ class Mp4Tag final : public Tag {
     return std::nullopt;
   }
 
+  bool has_pictures() const override {
+    const auto found = tag_.itemMap().find(kMp4CoverItem);
+    return found != tag_.itemMap().end() && !found->second.toCoverArtList().isEmpty();
+  }
+
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     const TagLib::MP4::ItemMap& items = tag_.itemMap();

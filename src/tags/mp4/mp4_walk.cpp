@@ -27,23 +27,10 @@ class Walk {
   // Where the walk goes on after the box at `offset` (after its last child, for a box TagLib
   // descends into); none where it ends.
   std::optional<std::uint64_t> walk_box(std::uint64_t offset) {
-    Mp4Box box{offset, 8, 0, {}};
-    if (path_.size() > kMaxMp4Depth) return damage(Mp4Damage::Kind::too_deep, box);
-    const std::string header = file_.read(offset, 16);
-    if (header.size() < 8) return damage(Mp4Damage::Kind::unreadable, box);
-    box.name = header.substr(4, 4);
-    box.length = big_endian(std::string_view(header).substr(0, 4));
-    if (box.length == 0) {
-      box.length = size_ - offset;
-    } else if (box.length == 1) {
-      // As TagLib reads a 64-bit size: signed, from what is left of the file where that is less.
-      const std::string_view size64 = std::string_view(header).substr(8);
-      box.length = big_endian(size64);
-      box.header_length = 8 + size64.size();
-      if (box.length > std::numeric_limits<std::int64_t>::max()) box.length = 0;
-    }
-    if (box.length < 8) return damage(Mp4Damage::Kind::unreadable, box);
-    if (box.length > size_ - offset) return damage(Mp4Damage::Kind::past_end, box);
+    if (path_.size() > kMaxMp4Depth) return damage(Mp4Damage::Kind::too_deep, {offset, 8, 0, {}});
+    const Mp4Header header = read_mp4_header(file_, offset);
+    if (header.damage) return damage(*header.damage, header.box);
+    const Mp4Box& box = header.box;
     visit_(box, path_);
     if (!is_mp4_container(box.name)) return offset + box.length;
 
@@ -84,6 +71,27 @@ class Walk {
 };
 
 }  // namespace
+
+Mp4Header read_mp4_header(ByteSource& file, std::uint64_t offset) {
+  const std::uint64_t size = file.size();
+  Mp4Box box{offset, 8, 0, {}};
+  const std::string header = file.read(offset, 16);
+  if (header.size() < 8) return {box, Mp4Damage::Kind::unreadable};
+  box.name = header.substr(4, 4);
+  box.length = big_endian(std::string_view(header).substr(0, 4));
+  if (box.length == 0) {
+    box.length = size - offset;
+  } else if (box.length == 1) {
+    // As TagLib reads a 64-bit size: signed, from what is left of the file where that is less.
+    const std::string_view size64 = std::string_view(header).substr(8);
+    box.length = big_endian(size64);
+    box.header_length = 8 + size64.size();
+    if (box.length > std::numeric_limits<std::int64_t>::max()) box.length = 0;
+  }
+  if (box.length < 8) return {box, Mp4Damage::Kind::unreadable};
+  if (box.length > size - offset) return {box, Mp4Damage::Kind::past_end};
+  return {box, std::nullopt};
+}
 
 void walk_mp4(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit,
               const Mp4DamageVisit& damaged) {

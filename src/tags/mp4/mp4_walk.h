@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct Mp4Damage {
   Kind kind = Kind::unreadable;
   Mp4Box box;  // its offset; its name and claimed length past_end
 };
+
+// The box whose header is at `offset`, read as TagLib reads it, or why TagLib's parse ends there.
+struct Mp4Header {
+  Mp4Box box;
+  std::optional<Mp4Damage::Kind> damage;
+};
+Mp4Header read_mp4_header(ByteSource& file, std::uint64_t offset);
 
 // Where the walk ends at a damaged box.
 enum class Mp4WalkEnd {

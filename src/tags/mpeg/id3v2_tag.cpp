@@ -35,6 +35,13 @@ class Id3v2Tag final : public Tag {
     return key == ItemKey::genre ? resolve_genre(first) : first;
   }
 
+  bool has_pictures() const override {
+    for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {
+      if (dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) return true;
+    }
+    return false;
+  }
+
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {

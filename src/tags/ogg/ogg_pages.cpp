@@ -24,7 +24,9 @@ std::string ogg_packet_start(ByteSource& file, std::size_t index, std::size_t le
   std::string packet;
   std::size_t current = 0;  // the packet the next segment belongs to
   const auto start = find(file, "OggS", 0);
-  for (std::uint64_t offset = start.value_or(file.size()); current <= index;) {
+  // No further than the bytes asked for: the pages after them are not read.
+  for (std::uint64_t offset = start.value_or(file.size());
+       current <= index && packet.size() < length;) {
     const auto page = ogg_page(file, offset);
     if (!page) break;
     std::uint64_t data = ogg_page_data(*page);

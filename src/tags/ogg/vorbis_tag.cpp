@@ -32,6 +32,10 @@ class VorbisTag final : public Tag {
     return first_field_text(kVorbisDescriptionField);
   }
 
+  bool has_pictures() const override {
+    return !block_pictures_.isEmpty() || !comment_.pictureList().isEmpty();
+  }
+
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     for (const TagLib::FLAC::Picture* picture : block_pictures_)

@@ -2,58 +2,115 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quillmoor::tags {
 namespace {
 
-constexpr std::size_t kHeadWindow = 256 * 1024;
-constexpr std::size_t kTailWindow = 128 * 1024;
-constexpr std::size_t kFurtherWindow = 128 * 1024;
+constexpr std::uint64_t kHeadWindow = 64 * 1024;
+constexpr std::uint64_t kTailWindow = 16 * 1024;
+// Past the bytes a read asks for: the headers and frames a reader looks at next.
+constexpr std::uint64_t kMargin = 16 * 1024;
+constexpr std::uint64_t kSmallWindow = 16 * 1024;
+constexpr std::uint64_t kLargestExpected = 64 * 1024 * 1024;
+constexpr std::size_t kStraightRead = 1024 * 1024;
+// Past this a window that is not an announced range moves on rather than grows: a pass over the
+// whole file (the ADTS frame count) reads it in steps of this size.
+constexpr std::uint64_t kLargestGrowth = 1024 * 1024;
+constexpr std::uint64_t kKeptBehind = 64 * 1024;
+
+// Windows start on a page of the file, so that its bytes keep their offset within a page.
+std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * kWindowPage; }
 
 }  // namespace
 
 ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file) {
   const std::uint64_t size = file_.size();
-  const bool whole = size <= kHeadWindow + kTailWindow;
-  head_end_ = whole ? size : kHeadWindow;
-  tail_start_ = whole ? size : size - kTailWindow;
+  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
+}
+
+ReadAhead::~ReadAhead() {
+  for (Window& window : windows_) give_back_window_buffer(std::move(window.buffer));
+}
+
+void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
+  if (length > kLargestExpected) return;
+  expected_begin_ = offset;
+  expected_end_ = offset + length;
 }
 
 ReadAhead::Window* ReadAhead::window_holding(std::uint64_t at) {
-  if (head_.holds(at)) return &head_;
-  if (tail_.holds(at)) return &tail_;
-  for (Window& window : further_) {
+  for (Window& window : windows_) {
     if (window.holds(at)) return &window;
   }
   return nullptr;
 }
 
-// `capacity` is the most the window is ever loaded with.
-Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset, std::size_t size,
-                                            std::size_t capacity) {
-  if (!window.bytes) window.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+// A window that would end within the tail ends with the file; the tail is not read apart.
+std::uint64_t ReadAhead::reach(std::uint64_t end) const {
+  return end >= tail_start_ ? size() : std::min(end, size());
+}
+
+Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset,
+                                            std::uint64_t end) {
+  const auto size = static_cast<std::size_t>(end - offset);
+  if (window.buffer.capacity < size) {
+    give_back_window_buffer(std::move(window.buffer));
+    window.buffer = take_window_buffer(size);
+  }
   window.size = 0;
-  auto got = file_.read_at(offset, window.bytes.get(), size);
+  auto got = file_.read_at(offset, window.buffer.bytes.get(), size);
   if (!got.ok()) return Outcome<Window*>::failure(got.error());
   window.offset = offset;
   window.size = got.value();
   return Outcome<Window*>::success(&window);
 }
 
-Outcome<ReadAhead::Window*> ReadAhead::load_window_for(std::uint64_t at) {
-  if (at < head_end_) {
-    const auto size = static_cast<std::size_t>(head_end_);
-    return load(head_, 0, size, size);
+Outcome<ReadAhead::Window*> ReadAhead::grow(Window& window, std::uint64_t end) {
+  const auto size = static_cast<std::size_t>(end - window.offset);
+  if (window.buffer.capacity < size) {
+    WindowBuffer larger = take_window_buffer(size);
+    std::memcpy(larger.bytes.get(), window.buffer.bytes.get(), window.size);
+    give_back_window_buffer(std::exchange(window.buffer, std::move(larger)));
   }
-  if (at >= tail_start_) {
-    const auto size = static_cast<std::size_t>(this->size() - tail_start_);
-    return load(tail_, tail_start_, size, size);
+  auto got = file_.read_at(window.end(), window.buffer.bytes.get() + window.size,
+                           static_cast<std::size_t>(end - window.end()));
+  if (!got.ok()) return Outcome<Window*>::failure(got.error());
+  window.size += got.value();
+  return Outcome<Window*>::success(&window);
+}
+
+Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t need_end) {
+  std::uint64_t from = at;
+  const bool expected = at >= expected_begin_ && at < expected_end_;
+  if (expected) {
+    from = expected_begin_;  // all of it, also what the reader stepped over to get here
+    need_end = std::max(need_end, expected_end_);
   }
-  Window& window = further_[next_further_];
-  next_further_ = (next_further_ + 1) % kFurtherWindows;
-  const auto size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kFurtherWindow, tail_start_ - at));
-  return load(window, at, size, kFurtherWindow);
+  // A window that holds `from` or ends shortly before it grows: the bytes between cost less
+  // than a read of their own on any storage.
+  for (Window& window : windows_) {
+    if (window.size > 0 && window.offset <= from && from <= window.end() + kMargin &&
+        window.end() <= at) {
+      // A block (a picture, padding) gets what it asks; a walk of small reads (headers, pages)
+      // gets the window doubled, so that it costs few reads however far it goes.
+      const std::uint64_t end = need_end - at >= kMargin
+                                    ? need_end + kMargin
+                                    : std::max(need_end + kMargin, window.offset + 2 * window.size);
+      if (!expected && end - window.offset > kLargestGrowth) {
+        // With the window's last bytes, which a reader of overlapping blocks asks for again.
+        const std::uint64_t start =
+            page_start(std::max(window.offset, at - std::min(at, kKeptBehind)));
+        return load(window, start, reach(std::max(need_end + kMargin, start + kLargestGrowth)));
+      }
+      return grow(window, reach(end));
+    }
+  }
+  Window& window = windows_[next_];
+  next_ = (next_ + 1) % kWindows;
+  if (from < kHeadWindow) return load(window, 0, reach(std::max(need_end, kHeadWindow)));
+  if (from >= tail_start_) return load(window, tail_start_, size());
+  return load(window, page_start(from), reach(std::max(need_end, from + kSmallWindow)));
 }
 
 Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length) {
@@ -63,24 +120,43 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
   while (done < length) {
     const std::uint64_t at = offset + done;
     Window* window = window_holding(at);
-    if (!window && at >= head_end_ && at < tail_start_ && length - done >= kFurtherWindow) {
-      // A large block (a picture, an audio copy) between head and tail: no window is worth it.
+    if (!window && length - done >= kStraightRead) {
+      // A large block (an audio pass, a huge picture): no window is worth the copy.
       auto got = file_.read_at(at, out + done, length - done);
       if (!got.ok()) return Outcome<std::size_t>::failure(got.error());
       return Outcome<std::size_t>::success(done + got.value());
     }
     if (!window) {
-      auto loaded = load_window_for(at);
-      if (!loaded.ok()) return Outcome<std::size_t>::failure(loaded.error());
-      window = loaded.value();
+      auto fetched = fetch(at, offset + length);
+      if (!fetched.ok()) return Outcome<std::size_t>::failure(fetched.error());
+      window = fetched.value();
       if (!window->holds(at)) break;  // the file is shorter than when it was opened
     }
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(length - done, window->offset + window->size - at));
-    std::memcpy(out + done, window->bytes.get() + (at - window->offset), n);
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, window->end() - at));
+    std::memcpy(out + done, window->buffer.bytes.get() + (at - window->offset), n);
     done += n;
   }
   return Outcome<std::size_t>::success(done);
+}
+
+const char* ReadAhead::view(std::uint64_t offset, std::size_t length) {
+  if (length >= kStraightRead || offset >= size() || length > size() - offset) return nullptr;
+  const auto holds_all = [&](const Window* window) {
+    return window && window->holds(offset) && window->end() >= offset + length;
+  };
+  Window* window = window_holding(offset);
+  if (!holds_all(window)) {
+    if (!fetch(window ? window->end() : offset, offset + length).ok()) return nullptr;
+    window = window_holding(offset);
+    if (!holds_all(window)) return nullptr;
+  }
+  return window->buffer.bytes.get() + (offset - window->offset);
+}
+
+Outcome<std::size_t> ReadAhead::read_at(std::uint64_t offset, char* out, std::size_t length) const {
+  // Reading fills the windows, which are this object's cache rather than its value.
+  return const_cast<ReadAhead*>(this)->read(offset, out, length);
 }
 
 }  // namespace quillmoor::tags

@@ -1,56 +1,76 @@
-// Serves reads of one file from a few large positioned reads, for TagLib's many small ones: a
-// head window (the first 256 KiB, where most tags and covers lie), a tail window (the last
-// 128 KiB: ID3v1, APE footers, the last Ogg page, a moov after the audio) and, only when asked
-// for bytes outside both, further windows of 128 KiB. A file no larger than head and tail
-// together is read whole in one go; a read larger than a window beyond the head and tail goes
-// straight into the caller's buffer. The file is never seeked. Not thread-safe: one stream reads
-// through it at a time.
+// Serves reads of one file from a few positioned reads sized to what the reader asks, for
+// TagLib's many small ones. The first read near the start fetches a head window (the first
+// 64 KiB, where the usual tags lie); the first read near the end a tail window (the last 16 KiB:
+// ID3v1, APE footers, the last Ogg page, MPEG's last frame). A read running past a window's end
+// grows that window in one read to what it asks and a margin (a small read doubles the window),
+// so the rest of a large ID3v2 tag or FLAC picture costs one more read; a range announced by
+// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read.
+// Other windows grow to 1 MiB at most, then move on (a pass over the whole file goes in steps of
+// that). A read elsewhere gets a small window of its own. A window that would reach into the
+// tail reaches the end of the file, and a file no larger than head and tail is read whole in one
+// go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
+// Windows start on a page of the file. The file is never seeked. The windows' buffers come from
+// the thread's store (window_buffers.h), not the heap. Not thread-safe: one stream reads through
+// it at a time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "base/outcome.h"
 #include "platform/file_access.h"
+#include "tags/stream/window_buffers.h"
 
 namespace quillmoor::tags {
 
-class ReadAhead {
+class ReadAhead final : public RandomAccessFile {
  public:
   // Reads `file`, which must outlive this.
   explicit ReadAhead(const RandomAccessFile& file);
   // Bound to its file: an owner that moved would leave a copy reading the old one.
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() override;
 
-  std::uint64_t size() const { return file_.size(); }
+  std::uint64_t size() const override { return file_.size(); }
 
   // Copies up to `length` bytes at `offset` into `out`; fewer only at the end of the file (or
   // where it shrank since it was opened). Fails with the system's text when a read fails.
   Outcome<std::size_t> read(std::uint64_t offset, char* out, std::size_t length);
+  // The `length` bytes at `offset` in place in one window, read into one first where none holds
+  // them yet; valid until the next read. Null where they do not fit in one window (a large
+  // block, the end of the file, a failed read): read() then copies them.
+  const char* view(std::uint64_t offset, std::size_t length);
+  // The same as read(), for readers that take a RandomAccessFile (the MPEG frame sampling).
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* out, std::size_t length) const override;
+
+  // The reader will read [offset, offset + length): the first read in it fetches all of it that
+  // no window holds yet (up to a bound, past which windows grow as usual).
+  void expect(std::uint64_t offset, std::uint64_t length);
 
  private:
   struct Window {
     std::uint64_t offset = 0;
     std::size_t size = 0;  // 0 while not read
-    std::unique_ptr<char[]> bytes;
+    WindowBuffer buffer;
+    std::uint64_t end() const { return offset + size; }
     bool holds(std::uint64_t at) const { return at >= offset && at - offset < size; }
   };
-  static constexpr std::size_t kFurtherWindows = 4;
+  static constexpr std::size_t kWindows = 6;
 
   Window* window_holding(std::uint64_t at);
-  Outcome<Window*> load_window_for(std::uint64_t at);
-  Outcome<Window*> load(Window& window, std::uint64_t offset, std::size_t size,
-                        std::size_t capacity);
+  // The window that now holds `at`, read or grown for a read that needs bytes up to `need_end`.
+  Outcome<Window*> fetch(std::uint64_t at, std::uint64_t need_end);
+  Outcome<Window*> load(Window& window, std::uint64_t offset, std::uint64_t end);
+  Outcome<Window*> grow(Window& window, std::uint64_t end);
+  std::uint64_t reach(std::uint64_t end) const;
 
   const RandomAccessFile& file_;
-  std::uint64_t head_end_;    // the head window covers [0, head_end_)
   std::uint64_t tail_start_;  // the tail window covers [tail_start_, size)
-  Window head_, tail_;
-  std::array<Window, kFurtherWindows> further_;
-  std::size_t next_further_ = 0;  // the one to replace next, oldest first
+  std::uint64_t expected_begin_ = 0, expected_end_ = 0;
+  std::array<Window, kWindows> windows_;
+  std::size_t next_ = 0;  // the window to replace next, oldest first
 };
 
 }  // namespace quillmoor::tags

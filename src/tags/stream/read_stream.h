@@ -1,6 +1,6 @@
 // A read-only TagLib stream over one file, for extraction: TagLib's reads are served by a
-// ReadAhead, so a file costs a few large positioned reads and never a seek. Changes are
-// ignored, as by TagLib's own read-only FileStream. Not thread-safe.
+// ReadAhead, so a file costs a few positioned reads and never a seek. Changes are ignored, as by
+// TagLib's own read-only FileStream. Not thread-safe.
 #pragma once
 
 #include <memory>
@@ -17,9 +17,12 @@ class ReadStream final : public ContentStream {
   // `path` is the name TagLib is told; the bytes come from `file`.
   ReadStream(std::string path, std::unique_ptr<RandomAccessFile> file);
 
-  // The file itself, for readers that make their own large reads past TagLib.
-  const RandomAccessFile& file() const { return *file_; }
+  // The file through the same windows, for readers that make their own reads past TagLib, and
+  // for announcing a range they will read.
+  ReadAhead& reads() { return reads_; }
 
+  // Straight from a window into the block TagLib gets: one copy, no zeroing first.
+  TagLib::ByteVector readBlock(size_t length) override;
   TagLib::FileName name() const override { return path_.c_str(); }
   void writeBlock(const TagLib::ByteVector&) override {}
   void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
