@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "side_by_side.h"
 #include "json/json.h"
 #include "json/json_writer.h"
 #include "lib/invoke.h"
@@ -41,7 +42,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quillmoor::bench::extract;
 using quillmoor::bench::fixture_dir;
+using quillmoor::bench::read_with_taglib;
 using quillmoor::bench::run;
 
 constexpr int kFolders = 25;  // each with one file of every container: 650 files
@@ -197,29 +200,6 @@ const GrownFiles& big_files() {
 const GrownFiles& sized_files() {
   static const GrownFiles instance("sized", {"mp3", "flac", "ogg", "opus", "m4a"}, 20u << 20);
   return instance;
-}
-
-// The fields extract_metadata takes, through TagLib's generic interface.
-void read_with_taglib(const TagLib::FileRef& ref) {
-  if (ref.isNull() || !ref.tag()) return;
-  const TagLib::Tag* tag = ref.tag();
-  benchmark::DoNotOptimize(tag->title().to8Bit(true));
-  benchmark::DoNotOptimize(tag->artist().to8Bit(true));
-  benchmark::DoNotOptimize(tag->album().to8Bit(true));
-  benchmark::DoNotOptimize(tag->genre().to8Bit(true));
-  benchmark::DoNotOptimize(tag->comment().to8Bit(true));
-  if (ref.audioProperties())
-    benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
-}
-
-void read_with_taglib(const std::string& file) {
-  read_with_taglib(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Average));
-}
-
-void extract(const std::string& params) {
-  char* out = nullptr;
-  benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
-  quillmoor::free_result_text(out);
 }
 
 void BM_ExtractMetadata(benchmark::State& state) {

@@ -38,15 +38,17 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "side_by_side.h"
 #include "json/json.h"
 #include "json/json_writer.h"
-#include "lib/invoke.h"
 #include "platform/file_access.h"
 #include "tags/tag_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quillmoor::bench::extract;
+using quillmoor::bench::read_with_taglib;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kShortLinks = 20;
@@ -80,7 +82,7 @@ void place(const fs::path& source, const fs::path& target) {
 
 Set make_set(const fs::path& corpus, const fs::path& root, const std::string& kind,
              const std::string& length, int links) {
-  Set set{kind, length == "short" ? "30 s" : "20 min"};
+  Set set{kind, length == "short" ? "30 s" : "20 min", 0, 0, {}, {}};
   const fs::path source = corpus / kind / (length + "." + kind);
   const fs::path cover = corpus / (length == "short" ? "cover-small.jpg" : "cover-large.jpg");
   set.file_bytes = fs::file_size(source);
@@ -95,28 +97,6 @@ Set make_set(const fs::path& corpus, const fs::path& root, const std::string& ki
     set.params.push_back(quillmoor::to_json_text(quillmoor::Json{{"file_path", file.string()}}));
   }
   return set;
-}
-
-void extract(const std::string& params) {
-  char* out = nullptr;
-  benchmark::DoNotOptimize(quillmoor::invoke("extract_metadata", params.c_str(), &out));
-  quillmoor::free_result_text(out);
-}
-
-void read_with_taglib(const TagLib::FileRef& ref) {
-  if (ref.isNull() || !ref.tag()) return;
-  const TagLib::Tag* tag = ref.tag();
-  benchmark::DoNotOptimize(tag->title().to8Bit(true));
-  benchmark::DoNotOptimize(tag->artist().to8Bit(true));
-  benchmark::DoNotOptimize(tag->album().to8Bit(true));
-  benchmark::DoNotOptimize(tag->genre().to8Bit(true));
-  benchmark::DoNotOptimize(tag->comment().to8Bit(true));
-  if (ref.audioProperties())
-    benchmark::DoNotOptimize(ref.audioProperties()->lengthInMilliseconds());
-}
-
-void plain(const std::string& file) {
-  read_with_taglib(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Average));
 }
 
 void drop_pages(const std::string& file) {
@@ -175,7 +155,7 @@ Pass pass(const Set& set, bool cold) {
   }
   for (const std::string& file : set.files) {
     if (cold) drop_pages(file);
-    taglib += timed(cold, [&] { plain(file); });
+    taglib += timed(cold, [&] { read_with_taglib(file); });
   }
   const auto n = static_cast<double>(set.files.size());
   return {ours / n, taglib / n};
