@@ -144,7 +144,7 @@ TEST(ReadAhead, ATagLargerThanTheFirstReadIsReadRight) {
   EXPECT_EQ(file.reads, 3);
 }
 
-// The windows' buffers go back to the thread's store and come out again for the next file,
+// The windows' buffers go back to the store and come out again for the next file,
 // holding the last file's bytes: what the next file reads is its own. A buffer grown large by
 // one file is not kept.
 TEST(ReadAhead, ABufferReusedAfterALargeFileGivesTheRightBytes) {
@@ -173,8 +173,8 @@ TEST(ReadAhead, ABufferReusedAfterALargeFileGivesTheRightBytes) {
       << "a new one, not the large one given back";
 }
 
-// Readers on several threads at once, each with its own read-ahead over one file, each on its
-// thread's buffers.
+// Readers on several threads at once, each with its own read-ahead over one file, sharing the
+// store of buffers.
 TEST(ReadAhead, SeveralThreadsReadAtOnce) {
   const std::string content = random_bytes(1024 * KiB + 3, 5);
   const MemoryFile file(content);

@@ -10,8 +10,8 @@
 // tail reaches the end of the file, and a file no larger than head and tail is read whole in one
 // go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
 // Windows start on a page of the file. The file is never seeked. The windows' buffers come from
-// the thread's store (window_buffers.h), not the heap. Not thread-safe: one stream reads through
-// it at a time.
+// a store kept between files (window_buffers.h), not the heap. Not thread-safe: one stream reads
+// through it at a time.
 #pragma once
 
 #include <array>

@@ -1,10 +1,9 @@
-// The buffers a ReadAhead keeps its windows in, kept per thread between files so that a file
-// costs no allocation of its own: a buffer given back is kept for the next taker on the same
-// thread (the largest one that fits), unless it grew past what usual tags need (then its memory
-// goes back to the system). Each thread has its own store; a buffer may be given back on another
-// thread than took it. A buffer starts on a page boundary: the kernel copies a file's cached pages
-// into it several times faster when the bytes land at the same offset within a page as they come
-// from.
+// The buffers a ReadAhead keeps its windows in, kept between files so that a file costs no
+// allocation of its own: a buffer given back is kept for the next taker (the largest one that
+// fits), unless it grew past what usual tags need (then its memory goes back to the system).
+// Safe from any thread. A buffer starts on a page boundary: the kernel copies a file's cached
+// pages into it several times faster when the bytes land at the same offset within a page as they
+// come from.
 #pragma once
 
 #include <cstddef>
