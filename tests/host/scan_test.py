@@ -255,15 +255,20 @@ class Hold:
         book.write_bytes(b"no tags here" * 100)
         tool = work / ("ffprobe.exe" if WINDOWS else "ffprobe")
         shutil.copy(STAND_IN, tool)
-        fifo = work / "hold"
-        os.mkfifo(fifo)
+        self.path = work / "hold"
+        os.mkfifo(self.path)
         # Opened for reading and writing, which never waits for the other end (nor holds up
-        # Wine's server, which opens the FIFO for the stand-in); closing it is the only writer's
-        # end.
-        self.fifo = os.open(fifo, os.O_RDWR)
-        pathlib.Path(f"{tool}.json").write_text(json.dumps({"hold": host_path(fifo)}))
+        # Wine's server, which opens the FIFO for the stand-in).
+        self.fifo = os.open(self.path, os.O_RDWR)
+        pathlib.Path(f"{tool}.json").write_text(json.dumps({"hold": host_path(self.path)}))
 
     def release(self):
+        # A stand-in that has the FIFO open reads its end when its only writer closes; one that
+        # has not opened it yet finds an empty file in its place (a FIFO without a writer would
+        # keep its open waiting).
+        empty = self.path.with_name("released")
+        empty.write_bytes(b"")
+        os.replace(empty, self.path)
         os.close(self.fifo)
 
 
