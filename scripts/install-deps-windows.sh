@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the `windows` preset needs on Debian 12: the mingw-w64 cross toolchain (posix
 # threads), Wine to run the tests (and util-linux's setarch, which runs it), and the tools to
-# fetch and build the dependencies from Debian's source packages; then fetches TagLib's source and builds the other dependencies
-# (scripts/build-windows-deps.sh, cached).
+# fetch and build the dependencies from Debian's source packages; then fetches TagLib's source
+# and builds the other dependencies (scripts/build-windows-deps.sh, cached).
 # Idempotent: only missing packages are installed, and a complete dependency build is reused.
 set -euo pipefail
 
