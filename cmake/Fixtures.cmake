@@ -1,12 +1,14 @@
 # The audio and image fixtures every test and benchmark reads: made by
-# tests/fixtures/make_fixtures.py with ffmpeg and mutagen into the build tree, never checked in;
-# and TagLib's own test files, taken from its source tarball at test time.
-# The extraction set lands in QUILLMOOR_FIXTURE_DIR/audio, the write set in .../write. The
-# generator skips its work when its output is current, so running it before every test run
-# costs little. It runs on the build machine, also for the Windows build, whose tests reach the
-# files through Wine's Z: drive (tests/support/fixtures.h converts the path).
+# tests/fixtures/make_fixtures.py with ffmpeg and mutagen, never checked in; and TagLib's own
+# test files, taken from its source tarball at test time. The extraction set lands in
+# QUILLMOOR_FIXTURE_DIR/audio, the write set in .../write. The generator skips its work when its
+# output is current, so running it before every test run costs little, and it works under a
+# lock, so every preset of a clone shares one folder (build/fixtures): the sets are made once. It
+# runs on the build machine, also for the Windows build, whose tests reach the files through
+# Wine's Z: drive (tests/support/fixtures.h converts the path).
 
-set(QUILLMOOR_FIXTURE_DIR ${PROJECT_BINARY_DIR}/fixtures)
+set(QUILLMOOR_FIXTURE_DIR ${PROJECT_SOURCE_DIR}/build/fixtures CACHE PATH
+    "Where the fixture sets are made, shared by the builds of this source tree")
 set(QUILLMOOR_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/fixtures/make_fixtures.py)
 
 # The first python3 that has mutagen: a pyenv or venv python ahead on PATH may lack Debian's.

@@ -131,6 +131,8 @@ class Scan {
       }
       work_ready_.notify_all();  // workers waiting for files see the interrupt
     }
+    // A call can take long (a tool reading a slow disk): the line says the Ctrl-C was seen.
+    if (interrupted()) progress_.show(kInterruptedText);
     for (std::thread& worker : workers) worker.join();
     write_ready();
     // After an interrupt, lines finished behind an unfinished one are written too.
@@ -152,6 +154,7 @@ class Scan {
  private:
   static constexpr auto kTick = std::chrono::milliseconds(100);
   static constexpr std::size_t kBatch = 64;
+  static constexpr const char* kInterruptedText = "Interrupted: waiting for the calls under way";
 
   // Entries go to the workers in batches: one lock and one wake-up for many files.
   void add(WalkEntry entry) {

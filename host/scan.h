@@ -2,7 +2,8 @@
 // supports it, extract_metadata, on a pool of threads calling the loaded library as a host that
 // scans a library does. It writes one JSON line per file, in walk order whatever the number of
 // threads, shows a progress line on a terminal, and ends with a summary on standard error. The
-// first Ctrl-C lets the calls under way finish and then ends with the summary of what was done.
+// first Ctrl-C lets the calls under way finish (the progress line says it waits for them) and
+// then ends with the summary of what was done.
 #pragma once
 
 #include <optional>

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the `windows` preset needs on Debian 12: the mingw-w64 cross toolchain (posix
-# threads), Wine to run the tests, and the tools to fetch and build the dependencies from Debian's
-# source packages; then fetches TagLib's source and builds the other dependencies
-# (scripts/build-windows-deps.sh, cached).
+# threads), Wine to run the tests (and util-linux's setarch, which runs it), and the tools to
+# fetch and build the dependencies from Debian's source packages; then fetches TagLib's source
+# and builds the other dependencies (scripts/build-windows-deps.sh, cached).
 # Idempotent: only missing packages are installed, and a complete dependency build is reused.
 set -euo pipefail
 
 packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 dpkg-dev make xz-utils bzip2 cmake ninja-build pkg-config nasm libutfcpp-dev patch
+  wine64 util-linux dpkg-dev make xz-utils bzip2 cmake ninja-build pkg-config nasm libutfcpp-dev
+  patch
 )
 
 missing=()

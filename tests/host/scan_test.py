@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """quillmoor-host scan end to end, over small libraries made of the audio fixtures.
 
-Usage: scan_test.py AUDIO_FIXTURES [--windows] -- HOST_COMMAND...
+Usage: scan_test.py AUDIO_FIXTURES STAND_IN_TOOL [--windows] -- HOST_COMMAND...
 
 HOST_COMMAND runs the host (through Wine for the Windows build, which gets its folders as
 Z: paths and answers with them).
 """
+import fcntl
 import json
 import os
 import pathlib
@@ -13,13 +14,15 @@ import pty
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
-import time
+import termios
 import unittest
 
 FIXTURES = None
+STAND_IN = None
 HOST = None
 WINDOWS = False
 
@@ -155,70 +158,128 @@ class ScanTest(unittest.TestCase):
         self.assertEqual(entry["error"], "the file name is not UTF-8")
         self.assertTrue(entry["path"].endswith("bad \ufffd.ogg"))
 
-    def many_files(self, count):
-        """`count` links to one tagged file: a scan that takes a while."""
-        folder = self.root / "many"
+    def many_files(self, count, folder="many"):
+        """`count` links to one tagged file in `folder`."""
+        folder = self.root / folder
         folder.mkdir()
         shutil.copyfile(FIXTURES / "tone.flac", folder / "0.flac")
         for i in range(1, count):
             os.link(folder / "0.flac", folder / f"{i}.flac")
 
-    def test_progress_line_on_a_terminal(self):
-        self.many_files(3000)
+    def scan_on_a_terminal(self, *args):
+        """The host scanning with standard error on a terminal: the process and the terminal."""
         controller, terminal = pty.openpty()
-        process = subprocess.Popen([*HOST, "scan", host_path(self.root), "--jobs", "1",
+        # Wide enough that no line of the summary wraps.
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
+        process = subprocess.Popen([*HOST, "scan", host_path(self.root), *args,
                                     "--out", host_path(self.work / "lines.jsonl")],
                                    cwd=self.work, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(controller, 65536)
-            except OSError:  # the terminal closed with the process
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(controller)
+        return process, Terminal(controller)
+
+    def test_progress_line_on_a_terminal(self):
+        # The last file holds the scan, so the line shows with the count and an ETA however
+        # fast the others go.
+        self.many_files(20)
+        hold = Hold(self.work, self.root / "zz held/book.flac")
+        process, terminal = self.scan_on_a_terminal("--jobs", "1")
+        terminal.read_until(r"20/21 *files *[\d.]+ *files/s *ETA *\d+:\d\d")
+        hold.release()
+        terminal.read_until(r"Scanned 21 files")
+        terminal.read_to_end()
         self.assertEqual(process.wait(), 0)
-        # Wine's console draws through escape sequences, and spaces as cursor moves.
-        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).decode()
-        self.assertRegex(text, r"\d+/3000 *files *[\d.]+ *files/s *ETA *\d+:\d\d")
-        self.assertIn("Scanned", text)
+        self.assertRegex(terminal.text, r"/21\+? *files *[\d.]+ *files/s")
 
     def test_interrupt_ends_with_the_summary_of_the_work_done(self):
-        total = 20000
-        self.many_files(total)
-        out = self.work / "lines.jsonl"
-        process = subprocess.Popen([*HOST, "scan", host_path(self.root), "--no-cover",
-                                    "--jobs", "2", "--out", host_path(out)],
-                                   cwd=self.work, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 120
-        while (not out.exists() or out.stat().st_size == 0) and time.monotonic() < deadline:
-            time.sleep(0.01)
+        # The first file is held, so the others all end while its call is under way: the
+        # interrupt leaves it unreached, and the lines finished behind it are written.
+        total = 40
+        hold = Hold(self.work, self.root / "a held/book.flac")
+        self.many_files(total - 1)
+        process, terminal = self.scan_on_a_terminal("--jobs", "2")
+        terminal.read_until(rf"{total - 1}/{total} *files")
         process.send_signal(signal.SIGINT)
-        stdout, stderr = process.communicate(timeout=120)
-        self.assertEqual(process.returncode, 130, stderr)
+        terminal.read_until(r"Interrupted: waiting for the calls under way")
+        hold.release()
+        terminal.read_to_end()
+        self.assertEqual(process.wait(), 130, terminal.text)
         summary = re.search(r"Interrupted: scanned (\d+) files .*; (\d+) files found were not "
-                            r"reached", text_of(stderr))
-        done, not_reached = int(summary.group(1)), int(summary.group(2))
-        self.assertGreater(not_reached, 0)
-        self.assertLessEqual(done + not_reached, total)
-        lines = out.read_bytes().decode().splitlines()
-        self.assertEqual(len(lines), done)
+                            r"reached", terminal.text)
+        self.assertIsNotNone(summary, terminal.text)
+        self.assertEqual((int(summary.group(1)), int(summary.group(2))), (total - 1, 1))
+        lines = (self.work / "lines.jsonl").read_bytes().decode().splitlines()
+        self.assertEqual(len(lines), total - 1)
         self.assertTrue(all(json.loads(line)["result"]["title"] == "A Tone" for line in lines))
-        self.assertEqual(summary_counts(stderr)["formats"], {"flac": done})
+        self.assertEqual(summary_counts(terminal.text.encode())["formats"], {"flac": total - 1})
+
+
+class Terminal:
+    """The controlling side of a pseudo-terminal, and the text shown on it so far."""
+
+    def __init__(self, controller):
+        self.controller = controller
+        self.shown = b""
+        self.text = ""
+
+    def read(self):
+        """More of what the terminal shows; False once it closed with the process."""
+        try:
+            chunk = os.read(self.controller, 65536)
+        except OSError:
+            chunk = b""
+        self.shown += chunk
+        # Wine's console draws through escape sequences, and spaces as cursor moves.
+        spaced = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), self.shown)
+        plain = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", spaced).decode(errors="replace")
+        self.text = plain.replace("\r\n", "\n")
+        return bool(chunk)
+
+    def read_until(self, pattern):
+        while not re.search(pattern, self.text):
+            if not self.read():
+                raise AssertionError(f"the terminal never showed {pattern!r}:\n{self.text}")
+
+    def read_to_end(self):
+        while self.read():
+            pass
+        os.close(self.controller)
+
+
+class Hold:
+    """A file without tags, whose extract_metadata call lasts until release(): the plugin gives
+    it to ffprobe, here a stand-in in the working folder that first reads a FIFO to its end."""
+
+    def __init__(self, work, book):
+        book.parent.mkdir(parents=True, exist_ok=True)
+        book.write_bytes(b"no tags here" * 100)
+        tool = work / ("ffprobe.exe" if WINDOWS else "ffprobe")
+        shutil.copy(STAND_IN, tool)
+        self.path = work / "hold"
+        os.mkfifo(self.path)
+        # Opened for reading and writing, which never waits for the other end (nor holds up
+        # Wine's server, which opens the FIFO for the stand-in).
+        self.fifo = os.open(self.path, os.O_RDWR)
+        pathlib.Path(f"{tool}.json").write_text(json.dumps({"hold": host_path(self.path)}))
+
+    def release(self):
+        # A stand-in that has the FIFO open reads its end when its only writer closes; one that
+        # has not opened it yet finds an empty file in its place (a FIFO without a writer would
+        # keep its open waiting).
+        empty = self.path.with_name("released")
+        empty.write_bytes(b"")
+        os.replace(empty, self.path)
+        os.close(self.fifo)
 
 
 def main():
-    global FIXTURES, HOST, WINDOWS
+    global FIXTURES, STAND_IN, HOST, WINDOWS
     args = sys.argv[1:]
     split = args.index("--")
     options, HOST = args[:split], args[split + 1:]
     FIXTURES = pathlib.Path(options[0])
-    WINDOWS = "--windows" in options[1:]
+    STAND_IN = pathlib.Path(options[1])
+    WINDOWS = "--windows" in options[2:]
     unittest.main(argv=[sys.argv[0]], verbosity=2)
 
 

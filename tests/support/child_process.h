@@ -1,6 +1,7 @@
 // Programs the tests start and stop from outside, as a user's kill or a second program would:
-// standard output comes back through a pipe, standard input and error are the null device, and
-// kill() ends the child without warning (SIGKILL, TerminateProcess). One thread uses an object.
+// standard output comes back through a pipe, standard input is the null device, standard error is
+// the test's own (so what a child says of a failure lands in the test's output), and kill() ends
+// the child without warning (SIGKILL, TerminateProcess). One thread uses an object.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,8 @@ namespace quillmoor::testing {
 
 class ChildProcess {
  public:
-  // Runs command[0] (a path) with the arguments command[1...]; none when it cannot be started.
+  // Runs command[0] (a path) with the arguments command[1...]; none when it cannot be started
+  // (the reason goes to standard error).
   // Arguments must not hold quotes (Windows passes them on one command line).
   static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& command);
 

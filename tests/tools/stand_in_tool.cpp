@@ -13,10 +13,13 @@
 // a copy named ffprobe), plays a tool whose arguments are fixed by its caller instead: it appends
 // its arguments as one JSON array line to its own file name plus ".log", writes the script's
 // "stdout" and "stderr" texts, writes its "output" text into the file named by the last
-// argument, and exits with its "exit" code (0 when absent).
+// argument, and exits with its "exit" code (0 when absent). With a "hold" path, it first reads that
+// file to its end: a FIFO there keeps the tool, and the call that runs it, going until its writer
+// closes it.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +75,10 @@ std::optional<Script> script_beside_this_program() {
 int play(const Script& script, const std::vector<std::string>& args) {
   std::ofstream(quillmoor::os_path(script.program + ".log"), std::ios::binary | std::ios::app)
       << Json(args).dump() << "\n";
+  if (script.steps.contains("hold")) {
+    std::ifstream hold(quillmoor::os_path(script.steps.value("hold", "")), std::ios::binary);
+    hold.ignore(std::numeric_limits<std::streamsize>::max());
+  }
   const std::string out = script.steps.value("stdout", "");
   const std::string err = script.steps.value("stderr", "");
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,12 +1,10 @@
 // Many host threads at once: configure, initialize, get_stream_url, lookups and child processes.
-// No deadlock (a watchdog gives up after two minutes), every answer consistent with some setting,
-// no child holding a descriptor another thread's pipe put there, and nothing left open after.
+// No deadlock (one shows as the test's timeout, after its "[ RUN ]" line), every answer consistent
+// with some setting, no child holding a descriptor another thread's pipe put there, and nothing
+// left open after.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,8 +53,6 @@ TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
     std::lock_guard lock(mutex);
     faults.push_back(std::move(what));
   };
-  std::condition_variable finished_changed;
-  int finished = 0;
   const auto round = [&](int thread, int i) {
     const std::size_t pick = static_cast<std::size_t>(thread + i) % 2;
     switch ((thread + i) % 5) {
@@ -100,18 +96,7 @@ TEST(ToolsStress, ConcurrentSettingsLookupsAndChildren) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRoundsPerThread; ++i) round(t, i);
-      std::lock_guard lock(mutex);
-      ++finished;
-      finished_changed.notify_all();
     });
-  }
-  {
-    std::unique_lock lock(mutex);
-    if (!finished_changed.wait_for(lock, std::chrono::minutes(2),
-                                   [&] { return finished == kThreads; })) {
-      ADD_FAILURE() << "deadlock: " << kThreads - finished << " threads still running";
-      std::abort();  // the stuck threads cannot be joined
-    }
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/win32/utf16_path.h"
 
 namespace quillmoor::testing {
@@ -30,19 +32,28 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
   const HANDLE null_device =
       CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE error = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
+                       &error, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    DuplicateHandle(GetCurrentProcess(), null_device, GetCurrentProcess(), &error, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null_device;
   startup.hStdOutput = write_end;
-  startup.hStdError = null_device;
+  startup.hStdError = error;
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
+  const DWORD start_error = GetLastError();
   CloseHandle(write_end);
   CloseHandle(null_device);
+  CloseHandle(error);
   if (!started) {
     CloseHandle(read_end);
+    std::fprintf(stderr, "cannot start %s: Windows error %lu\n", command[0].c_str(), start_error);
     return nullptr;
   }
   CloseHandle(process.hThread);
