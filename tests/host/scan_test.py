@@ -12,6 +12,7 @@ import os
 import pathlib
 import pty
 import re
+import select
 import shutil
 import signal
 import struct
@@ -222,8 +223,16 @@ class Terminal:
         self.shown = b""
         self.text = ""
 
+    # Only for a test that fails: a scan that never shows what the test waits for, held up by
+    # the test's own stand-in, would otherwise wait for ctest's time-out and show nothing.
+    SILENCE_SECONDS = 600
+
     def read(self):
         """More of what the terminal shows; False once it closed with the process."""
+        ready, _, _ = select.select([self.controller], [], [], self.SILENCE_SECONDS)
+        if not ready:
+            raise AssertionError(f"the terminal showed nothing new for {self.SILENCE_SECONDS} s:\n"
+                                 f"{self.text}")
         try:
             chunk = os.read(self.controller, 65536)
         except OSError:
