@@ -43,6 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillmoor::bench::extract;
+using quillmoor::bench::Meter;
+using quillmoor::bench::MeteredFile;
+using quillmoor::bench::MeteredStream;
 using quillmoor::bench::fixture_dir;
 using quillmoor::bench::read_with_taglib;
 using quillmoor::bench::run;
@@ -414,66 +417,6 @@ BENCHMARK(BM_SyscallsPerFile)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// What the reads of one stream cost: calls, and bytes read (through our stream only).
-struct Meter {
-  std::int64_t calls = 0;
-  std::int64_t bytes = 0;
-  std::chrono::microseconds delay{0};  // added to every call: slow storage
-
-  void call() {
-    ++calls;
-    if (delay.count() > 0) std::this_thread::sleep_for(delay);
-  }
-};
-
-// A file as our stream reads it, each positioned read metered.
-class MeteredFile final : public quillmoor::RandomAccessFile {
- public:
-  MeteredFile(quillmoor::ReadOnlyFile file, Meter& meter) : file_(std::move(file)), meter_(meter) {}
-  std::uint64_t size() const override { return file_.size(); }
-  quillmoor::Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
-                                          std::size_t length) const override {
-    meter_.call();
-    auto got = file_.read_at(offset, buffer, length);
-    if (got.ok()) meter_.bytes += static_cast<std::int64_t>(got.value());
-    return got;
-  }
-
- private:
-  quillmoor::ReadOnlyFile file_;
-  Meter& meter_;
-};
-
-// TagLib's own FileStream, each readBlock and seek metered.
-class MeteredStream final : public TagLib::IOStream {
- public:
-  MeteredStream(const std::string& path, Meter& meter) : file_(path.c_str(), true), meter_(meter) {}
-  TagLib::FileName name() const override { return file_.name(); }
-  TagLib::ByteVector readBlock(size_t length) override {
-    meter_.call();
-    TagLib::ByteVector data = file_.readBlock(length);
-    meter_.bytes += data.size();
-    return data;
-  }
-  void writeBlock(const TagLib::ByteVector&) override {}
-  void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
-  void removeBlock(TagLib::offset_t, size_t) override {}
-  bool readOnly() const override { return true; }
-  bool isOpen() const override { return file_.isOpen(); }
-  void seek(TagLib::offset_t offset, Position position) override {
-    meter_.call();
-    file_.seek(offset, position);
-  }
-  void clear() override { file_.clear(); }
-  TagLib::offset_t tell() const override { return file_.tell(); }
-  TagLib::offset_t length() override { return file_.length(); }
-  void truncate(TagLib::offset_t) override {}
-
- private:
-  TagLib::FileStream file_;
-  Meter& meter_;
-};
-
 // The tag pass of extract_metadata over a metered file: the fields and the duration.
 void read_ours(const std::string& path, Meter& meter) {
   auto file = quillmoor::ReadOnlyFile::open(path);
@@ -507,19 +450,19 @@ void BM_ReadsPerFile(benchmark::State& state) {
   for (auto _ : state) {
     ours = plain = Meter{};
     for (const std::string& file : files) {
-      const std::int64_t before = ours.calls;
+      const std::int64_t before = ours.requests;
       read_ours(file, ours);
-      most = std::max(most, ours.calls - before);
+      most = std::max(most, ours.requests - before);
       read_plain(file, plain);
     }
   }
   const auto per_file = [&](std::int64_t total) {
     return static_cast<double>(total) / static_cast<double>(files.size());
   };
-  state.counters["reads"] = per_file(ours.calls);
+  state.counters["reads"] = per_file(ours.requests);
   state.counters["reads_max"] = static_cast<double>(most);
   state.counters["read_KiB"] = per_file(ours.bytes) / 1024;
-  state.counters["taglib_calls"] = per_file(plain.calls);
+  state.counters["taglib_calls"] = per_file(plain.requests + plain.seeks);
   state.counters["taglib_KiB"] = per_file(plain.bytes) / 1024;
 }
 BENCHMARK(BM_ReadsPerFile)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);

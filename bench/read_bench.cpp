@@ -48,6 +48,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillmoor::bench::extract;
+using quillmoor::bench::Meter;
+using quillmoor::bench::MeteredFile;
+using quillmoor::bench::MeteredStream;
 using quillmoor::bench::read_with_taglib;
 using Clock = std::chrono::steady_clock;
 
@@ -162,58 +165,11 @@ Pass pass(const Set& set, bool cold) {
 }
 
 // Requests and bytes of one read.
-struct Meter {
-  long requests = 0;
-  long bytes = 0;
-};
-
-class MeteredFile final : public quillmoor::RandomAccessFile {
- public:
-  MeteredFile(quillmoor::ReadOnlyFile file, Meter& meter) : file_(std::move(file)), meter_(meter) {}
-  std::uint64_t size() const override { return file_.size(); }
-  quillmoor::Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
-                                          std::size_t length) const override {
-    ++meter_.requests;
-    auto got = file_.read_at(offset, buffer, length);
-    if (got.ok()) meter_.bytes += static_cast<long>(got.value());
-    return got;
-  }
-
- private:
-  quillmoor::ReadOnlyFile file_;
-  Meter& meter_;
-};
-
-class MeteredStream final : public TagLib::IOStream {
- public:
-  MeteredStream(const std::string& path, Meter& meter) : file_(path.c_str(), true), meter_(meter) {}
-  TagLib::FileName name() const override { return file_.name(); }
-  TagLib::ByteVector readBlock(size_t length) override {
-    ++meter_.requests;
-    TagLib::ByteVector data = file_.readBlock(length);
-    meter_.bytes += data.size();
-    return data;
-  }
-  void writeBlock(const TagLib::ByteVector&) override {}
-  void insert(const TagLib::ByteVector&, TagLib::offset_t, size_t) override {}
-  void removeBlock(TagLib::offset_t, size_t) override {}
-  bool readOnly() const override { return true; }
-  bool isOpen() const override { return file_.isOpen(); }
-  void seek(TagLib::offset_t offset, Position position) override { file_.seek(offset, position); }
-  void clear() override { file_.clear(); }
-  TagLib::offset_t tell() const override { return file_.tell(); }
-  TagLib::offset_t length() override { return file_.length(); }
-  void truncate(TagLib::offset_t) override {}
-
- private:
-  TagLib::FileStream file_;
-  Meter& meter_;
-};
-
 // What extract_metadata's tag pass reads of `path` (the same TagFile::open it makes), with the
 // one lookup of the folder's cover.
 Meter metered_ours(const std::string& path) {
-  Meter meter{1, 0};
+  Meter meter;
+  meter.requests = 1;
   auto file = quillmoor::ReadOnlyFile::open(path);
   if (!file.ok()) return meter;
   const auto tags =

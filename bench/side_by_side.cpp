@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <tag.h>
 
+#include <thread>
+
 #include "lib/invoke.h"
 
 namespace quillmoor::bench {
@@ -27,6 +29,36 @@ void read_with_taglib(const TagLib::FileRef& ref) {
 
 void read_with_taglib(const std::string& file) {
   read_with_taglib(TagLib::FileRef(file.c_str(), true, TagLib::AudioProperties::Average));
+}
+
+void Meter::request() {
+  ++requests;
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+}
+
+void Meter::seek() {
+  ++seeks;
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+}
+
+Outcome<std::size_t> MeteredFile::read_at(std::uint64_t offset, char* buffer,
+                                          std::size_t length) const {
+  meter_.request();
+  auto got = file_.read_at(offset, buffer, length);
+  if (got.ok()) meter_.bytes += static_cast<std::int64_t>(got.value());
+  return got;
+}
+
+TagLib::ByteVector MeteredStream::readBlock(size_t length) {
+  meter_.request();
+  TagLib::ByteVector data = file_.readBlock(length);
+  meter_.bytes += data.size();
+  return data;
+}
+
+void MeteredStream::seek(TagLib::offset_t offset, Position position) {
+  meter_.seek();
+  file_.seek(offset, position);
 }
 
 }  // namespace quillmoor::bench
