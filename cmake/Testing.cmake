@@ -1,11 +1,19 @@
 include(GoogleTest)
 
-# quillmoor_add_test(NAME SOURCES... [LIBS ...] [FIXTURE name]): one GoogleTest executable. On
-# Linux each test case becomes its own ctest entry; under Wine a start costs seconds, so there the
-# executable is one entry. FIXTURE names a ctest fixture (such as audio_fixtures) the tests need.
+# The programs that hold tests of several threads at once (their names say Concurrent, Thread or
+# Stress), and what host_scan runs: the ThreadSanitizer build makes only these.
+add_custom_target(threaded_tests)
+
+# quillmoor_add_test(NAME SOURCES... [LIBS ...] [FIXTURE name] [THREADED]): one GoogleTest
+# executable. On Linux each test case becomes its own ctest entry; under Wine a start costs
+# seconds, so there the executable is one entry. FIXTURE names a ctest fixture (such as
+# audio_fixtures) the tests need; THREADED puts the program in threaded_tests.
 function(quillmoor_add_test name)
-  cmake_parse_arguments(ARG "" "FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "FIXTURE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_THREADED)
+    add_dependencies(threaded_tests ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QUILLMOOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
   set(properties)

@@ -47,16 +47,41 @@ for preset in linux linux-asan windows; do
   ctest --preset "$preset" -j "$jobs" --output-on-failure
 done
 
-step "build: linux-tsan"
+# Under TSan only the threaded tests run, so only their programs are built (threaded_tests).
+threaded='Concurren|Thread|Stress|^host_scan$'
+test_names() { ctest --test-dir "$1" -N -R "$threaded" | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+step "build: linux-tsan (the programs of the threaded tests)"
 cmake --preset linux-tsan >/dev/null
-cmake --build --preset linux-tsan -j "$jobs"
+cmake --build --preset linux-tsan -j "$jobs" --target threaded_tests
 step "test: linux-tsan (threaded tests, and scan's thread pool end to end)"
-ctest --preset linux-tsan -j "$jobs" --output-on-failure -R 'Concurren|Thread|Stress|^host_scan$'
+if [ "$(test_names build/linux)" != "$(test_names build/linux-tsan)" ]; then
+  echo "threaded tests missing from the TSan build (their programs need THREADED):" >&2
+  comm -23 <(test_names build/linux) <(test_names build/linux-tsan) >&2
+  exit 1
+fi
+ctest --preset linux-tsan -j "$jobs" --output-on-failure -R "$threaded"
 
-for target in plugin_invoke tag_file save cover_image; do
-  step "fuzz: $target for ${fuzz_seconds}s"
-  scripts/fuzz.sh "$target" "$fuzz_seconds"
+# Each fuzzer is one process on one core: as many run at once as there are cores, each for its
+# full time, and their reports are shown in order once all have ended.
+fuzz_targets=(plugin_invoke tag_file save cover_image)
+step "fuzz: ${fuzz_targets[*]}, ${fuzz_seconds}s each, up to $jobs at once"
+reports=build/linux-asan/fuzz/reports
+rm -rf "$reports" && mkdir -p "$reports"
+running=0
+for target in "${fuzz_targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+  (status=0; scripts/fuzz.sh "$target" "$fuzz_seconds" >"$reports/$target" 2>&1 || status=$?
+   echo "$status" >"$reports/$target.status") &
+  running=$((running + 1))
 done
+wait
+fuzz_failed=0
+for target in "${fuzz_targets[@]}"; do
+  printf -- '-- fuzz_%s\n' "$target"
+  cat "$reports/$target"
+  [ "$(cat "$reports/$target.status")" = 0 ] || fuzz_failed=1
+done
+[ "$fuzz_failed" = 0 ]
 
 step "package: the release archives, checked, and made a second time to the same bytes"
 scripts/package.sh --out build/dist
