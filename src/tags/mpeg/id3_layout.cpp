@@ -8,7 +8,7 @@ namespace {
 
 struct Id3v2Header {
   std::uint64_t length = 0;  // of the whole tag, as TagLib's header reads it
-  bool sized = false;        // false: the size bytes are not synchsafe and TagLib reads none
+  bool sized = false;        // false: the size bytes are not synchsafe, so TagLib reads size 0
 };
 
 std::optional<Id3v2Header> id3v2_header(ByteSource& file, std::uint64_t offset) {
@@ -28,7 +28,9 @@ std::optional<Id3v2Header> id3v2_header(ByteSource& file, std::uint64_t offset) 
 
 std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
   const auto first = id3v2_header(file, 0);
-  // Not a synchsafe size: TagLib sees no tag either.
+  // Not a synchsafe size: TagLib takes the 10-byte header for an empty tag, and its save would
+  // put the new tag in place of that header alone, leaving the old tag's frames behind as audio.
+  // No range is offered, so the save check refuses such a save.
   if (!first || !first->sized) return std::nullopt;
   // TagLib takes ID3v2 tags that follow the first one at once (some versions of Windows Media
   // Player write two) for the first one's padding, which its save overwrites.
