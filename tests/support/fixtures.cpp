@@ -30,6 +30,8 @@ std::filesystem::path damaged_input(const std::string& name) {
 
 std::filesystem::path audio_fixture_dir() { return fixture_root() / "audio"; }
 
+std::filesystem::path taglib_data_dir() { return fixture_root() / "taglib-data"; }
+
 const std::vector<Json>& fixture_entries() {
   static const std::vector<Json> entries = [] {
     const Json manifest = Json::parse(read_file_bytes(audio_fixture_dir() / "manifest.json"));

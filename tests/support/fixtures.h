@@ -36,6 +36,10 @@ std::filesystem::path copy_fixture(std::string_view name, const std::filesystem:
 // crash, hang or harm a file, as a fuzzer or a user found them.
 std::filesystem::path damaged_input(const std::string& name);
 
+// The files of TagLib's tests/data, taken from the source tarball the build uses
+// (tests/fixtures/taglib_data.cmake).
+std::filesystem::path taglib_data_dir();
+
 // A file of the write set ("tagged.mp3", "cover.png"), and its bytes.
 std::filesystem::path write_fixture(const std::string& name);
 std::string write_fixture_bytes(const std::string& name);

@@ -129,7 +129,8 @@ std::size_t id3v2_length(const std::string& bytes, std::size_t at) {
 // rewrites; a header whose size is not synchsafe counts as its 10 bytes. The byte after them is
 // audio.
 TEST(SaveCheck, Id3v2TagsRightAfterTheFirstAreItsPadding) {
-  const std::string duplicate = write_fixture_bytes("foreign/taglib/duplicate_id3v2.mp3");
+  const std::string duplicate = quillmoor::testing::read_file_bytes(
+      quillmoor::testing::taglib_data_dir() / "duplicate_id3v2.mp3");
   const std::size_t second = id3v2_length(duplicate, 0);
   ASSERT_EQ(duplicate.compare(second, 3, "ID3"), 0);
   const std::size_t after_second = second + id3v2_length(duplicate, second);

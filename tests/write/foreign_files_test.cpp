@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures.h"
@@ -22,7 +23,7 @@ using testing::path_text;
 const Json kSuccess = {{"status", "success"}};
 
 struct ForeignFile {
-  const char* name;  // in the write set's foreign/
+  const char* name;  // in the write set's foreign/, or taglib/ for TagLib's own test files
   const char* what;
   std::map<ItemKey, std::string> fields;  // what our reader gives; the others it gives none of
   double duration;                        // seconds; < 0: that of foreign/appended_audio.mp3
@@ -70,13 +71,19 @@ const ForeignFile kFiles[] = {
      -1},
 };
 
+fs::path foreign_file(std::string_view name) {
+  constexpr std::string_view kTagLib = "taglib/";
+  if (name.starts_with(kTagLib)) return testing::taglib_data_dir() / name.substr(kTagLib.size());
+  return testing::write_fixture("foreign/" + std::string(name));
+}
+
 class ForeignFileTest : public ::testing::TestWithParam<ForeignFile> {};
 
 TEST_P(ForeignFileTest, ReadsWhatTheFileHolds) {
   const ForeignFile& c = GetParam();
   SCOPED_TRACE(c.what);
   const auto file =
-      TagFile::open(path_text(testing::write_fixture("foreign/" + std::string(c.name))));
+      TagFile::open(path_text(foreign_file(c.name)));
   ASSERT_TRUE(file);
   if (c.duration >= 0) {
     EXPECT_NEAR(file->duration(), c.duration, 0.001);
@@ -103,7 +110,7 @@ TEST_P(ForeignFileTest, ANewTitleKeepsTheRestAndTheAudio) {
   const ForeignFile& c = GetParam();
   SCOPED_TRACE(c.what);
   const testing::TempDir dir;
-  const fs::path original = testing::write_fixture("foreign/" + std::string(c.name));
+  const fs::path original = foreign_file(c.name);
   const fs::path file = dir.path() / original.filename();
   fs::copy_file(original, file);
   const auto md5_before = testing::audio_md5(file);

@@ -161,8 +161,6 @@ const std::vector<DataFile> kFiles = {
     {"zerodiv.mpc", kNoTitle, kNoTag},
 };
 
-fs::path data_dir() { return testing::fixture_root() / "taglib-data"; }
-
 Json extract(const fs::path& file) {
   return testing::call_plugin("extract_metadata",
                               Json{{"file_path", path_text(file)}, {"extract_cover", false}})
@@ -172,7 +170,7 @@ Json extract(const fs::path& file) {
 // The table names every file of the folder, and only those.
 TEST(TagLibData, TheTableCoversEveryFile) {
   std::set<std::string> on_disk, in_table;
-  for (const auto& entry : fs::directory_iterator(data_dir())) {
+  for (const auto& entry : fs::directory_iterator(testing::taglib_data_dir())) {
     on_disk.insert(entry.path().filename().string());
   }
   for (const DataFile& f : kFiles) in_table.insert(f.name);
@@ -185,7 +183,7 @@ TEST_P(TagLibDataTest, ExtractsAndSavesOrRefusesCleanly) {
   const DataFile& f = GetParam();
   testing::TempDir dir;
   const fs::path file = dir.path() / f.name;
-  fs::copy_file(data_dir() / f.name, file);
+  fs::copy_file(testing::taglib_data_dir() / f.name, file);
   const fs::path cover = dir.path() / "cover.png";
   fs::copy_file(testing::write_fixture("cover.png"), cover);
   const std::string before = read_file_bytes(file);
