@@ -5,7 +5,17 @@
 // read through a pipe as a host reads them.
 //
 // Counters: files_per_s, and scaling = files_per_s / (jobs x the 1-job figure); the goal is at
-// least 0.7 up to the number of cores (counter cores).
+// least 0.9 up to 8 jobs (counter cores: the machine's).
+//
+// On a machine whose cores slow down as more of them work (a shared virtual machine, other
+// builds, a lower clock with more cores busy), scaling falls short for reasons outside the
+// program. So every iteration with more than one job also runs as many one-job scans at once,
+// each over its share of the library (the books are in 8 part folders, 63 or 62 books each): they
+// share no memory, no lock and no file table, so their rate is what the machine gives that many
+// independent workers at that moment. Counters: processes_scaling, their rate against the 1-job
+// figure, and vs_processes = files_per_s / their rate, near 1 when the threads of one scan cost
+// nothing more than separate processes. Both runs alternate, so a change of the machine's speed
+// during the benchmark touches both alike.
 //
 // The library is built from the audio fixtures in a temporary folder, removed at exit; one
 // untimed scan first brings every file into the page cache.
@@ -14,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -31,20 +42,31 @@ using quillmoor::bench::run;
 
 constexpr int kBooks = 500;
 constexpr int kChapters = 20;
+constexpr int kParts = 8;
 constexpr std::size_t kFiles = kBooks * kChapters;
 constexpr const char* kContainers[] = {"m4a", "mp4", "flac", "ogg", "opus", "wav", "aac", "ape"};
 
-// One scan; throws unless it gave one result line for every file.
-void scan(const fs::path& root, int jobs) {
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One scan of `roots`; throws unless it gave one result line for each of their `files`.
+void scan(const std::vector<fs::path>& roots, int jobs, std::size_t files) {
+  std::vector<std::string> args = {QUILLMOOR_HOST, "scan"};
+  for (const fs::path& root : roots) args.push_back(root.string());
+  args.insert(args.end(), {"--jobs", std::to_string(jobs)});
   std::string lines;
-  const int status = run({QUILLMOOR_HOST, "scan", root.string(), "--jobs", std::to_string(jobs)},
-                         &lines, ChildErrors::drop);
+  const int status = run(args, &lines, ChildErrors::drop);
   const auto results = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
-  if (status != 0 || results != kFiles) {
+  if (status != 0 || results != files) {
     throw std::runtime_error("the scan exited " + std::to_string(status) + " with " +
-                             std::to_string(results) + " lines");
+                             std::to_string(results) + " lines, not " + std::to_string(files));
   }
 }
+
+int part_of(int book) { return book % kParts; }
 
 struct Library {
   fs::path root;
@@ -53,7 +75,7 @@ struct Library {
     const fs::path& fixtures = fixture_dir();
     root = fs::temp_directory_path() / ("quillmoor-scan-bench-" + std::to_string(getpid()));
     for (int book = 0; book < kBooks; ++book) {
-      const fs::path folder = root / ("book " + std::to_string(book));
+      const fs::path folder = part(part_of(book)) / ("book " + std::to_string(book));
       fs::create_directories(folder);
       fs::copy_file(fixtures / "images" / "red.jpg", folder / "cover.jpg");
       for (int chapter = 0; chapter < kChapters; ++chapter) {
@@ -62,13 +84,15 @@ struct Library {
                       folder / ("chapter " + std::to_string(chapter) + "." + container));
       }
     }
-    scan(root, 8);
+    scan({root}, 8, kFiles);
   }
 
   ~Library() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
+
+  fs::path part(int index) const { return root / ("part " + std::to_string(index)); }
 };
 
 const Library& library() {
@@ -76,20 +100,62 @@ const Library& library() {
   return instance;
 }
 
+// `count` one-job scans at once, the n-th over the parts p with p % count == n; the seconds until
+// the last one ended.
+double scan_in_processes(const Library& lib, int count) {
+  std::vector<std::exception_ptr> errors(count);
+  std::vector<std::thread> scans;
+  const auto start = Clock::now();
+  for (int n = 0; n < count; ++n) {
+    scans.emplace_back([&lib, &errors, count, n] {
+      std::vector<fs::path> roots;
+      std::size_t files = 0;
+      for (int part = n; part < kParts; part += count) roots.push_back(lib.part(part));
+      for (int book = 0; book < kBooks; ++book) {
+        if (part_of(book) % count == n) files += kChapters;
+      }
+      try {
+        scan(roots, 1, files);
+      } catch (...) {
+        errors[n] = std::current_exception();
+      }
+    });
+  }
+  for (std::thread& one : scans) one.join();
+  const double seconds = seconds_since(start);
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  return seconds;
+}
+
 void BM_Scan(benchmark::State& state) {
   static double one_job_rate = 0;
   const Library& lib = library();
   const int jobs = static_cast<int>(state.range(0));
   double seconds = 0;
+  double process_seconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    scan(lib.root, jobs);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto start = Clock::now();
+    scan({lib.root}, jobs, kFiles);
+    const double taken = seconds_since(start);
+    seconds += taken;
+    state.SetIterationTime(taken);
+    if (jobs > 1) process_seconds += scan_in_processes(lib, jobs);
   }
-  const double rate = kFiles * static_cast<double>(state.iterations()) / seconds;
+  const auto iterations = static_cast<double>(state.iterations());
+  const double rate = kFiles * iterations / seconds;
   if (jobs == 1) one_job_rate = rate;
+  const auto scaling = [jobs](double files_per_s) {
+    return one_job_rate > 0 ? files_per_s / (jobs * one_job_rate) : 0;
+  };
   state.counters["files_per_s"] = rate;
-  state.counters["scaling"] = one_job_rate > 0 ? rate / (jobs * one_job_rate) : 0;
+  state.counters["scaling"] = scaling(rate);
+  if (jobs > 1) {
+    const double process_rate = kFiles * iterations / process_seconds;
+    state.counters["processes_scaling"] = scaling(process_rate);
+    state.counters["vs_processes"] = rate / process_rate;
+  }
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_Scan)
@@ -100,7 +166,7 @@ BENCHMARK(BM_Scan)
     ->Arg(8)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 
