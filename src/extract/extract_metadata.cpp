@@ -72,11 +72,12 @@ MethodResult handle_extract_metadata(Json params) {
   // beside the audio file, the tags' pictures are not read from it at all.
   std::optional<std::string> existing_cover =
       extract_cover ? existing_cover_for(*path) : std::nullopt;
-  const auto file = TagFile::open(
-      *path, existing_cover ? PictureBytes::not_needed : PictureBytes::needed);
+  const auto file =
+      TagFile::open(*path, existing_cover ? PictureBytes::not_needed : PictureBytes::needed);
   if (file) read_tag_fields(*file, metadata);
-  const bool cover_found = extract_cover && file &&
-                           cover_from_first_picture(*path, *file, std::move(existing_cover), metadata);
+  const bool cover_found =
+      extract_cover && file &&
+      cover_from_first_picture(*path, *file, std::move(existing_cover), metadata);
 
   // ffprobe fills what the tags left open. A file whose tags gave a title and a cover starts no
   // process at all, the common case of a tagged library.

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "platform/path_rules.h"
-#include "tags/file_classes.h"
 #include "tags/ape/ape_read_plan.h"
+#include "tags/file_classes.h"
 #include "tags/flac/flac_read_plan.h"
 #include "tags/mp4/mp4_read_plan.h"
 #include "tags/mpeg/adts_file.h"
@@ -179,6 +179,13 @@ class TagLibFile final : public TagFile {
 // where the pictures' bytes are not needed, the ranges that hold them.
 void plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
+  // The first read fetches a small window then: a tag at the start may begin with its picture,
+  // which the head window would read before the plan marks it, and the audio headers of the
+  // other containers need little. MP4 and Ogg plan their reads of the head themselves.
+  if (skip && container != Container::mp4 && container != Container::ogg_vorbis &&
+      container != Container::opus && container != Container::speex) {
+    stream.reads().small_head();
+  }
   switch (container) {
     case Container::mp4:
       return tags::expect_mp4_moov(stream);

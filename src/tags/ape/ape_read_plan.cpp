@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tags/stream/byte_source.h"
+#include "tags/tag_model.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -35,13 +36,46 @@ std::optional<std::uint64_t> footer_offset(ByteSource& bytes) {
 }
 
 bool is_picture_key(std::string_view key) {
-  constexpr std::string_view kPrefix = "cover art (";
-  if (key.size() < kPrefix.size()) return false;
-  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-    const char c = key[i] >= 'A' && key[i] <= 'Z' ? static_cast<char>(key[i] - 'A' + 'a') : key[i];
-    if (c != kPrefix[i]) return false;
+  constexpr std::string_view kPrefix = "Cover Art (";
+  return key.size() >= kPrefix.size() &&
+         equals_ignoring_ascii_case(key.substr(0, kPrefix.size()), kPrefix);
+}
+
+// The items as TagLib's parser walks them, over the tag's data before the footer.
+void skip_items(ByteSource& bytes, ReadAhead& reads) {
+  const auto footer_at = footer_offset(bytes);
+  if (!footer_at) return;
+  const std::string footer_bytes = bytes.read(*footer_at, kFooterSize);
+  const TagLib::APE::Footer footer(
+      TagLib::ByteVector(footer_bytes.data(), static_cast<unsigned int>(footer_bytes.size())));
+  const std::uint64_t tag_size = footer.tagSize();
+  if (tag_size <= kFooterSize || tag_size > bytes.size() || tag_size > *footer_at + kFooterSize) {
+    return;
   }
-  return true;
+  const std::uint64_t data_offset = *footer_at + kFooterSize - tag_size;
+  const std::uint64_t data_size = tag_size - kFooterSize;
+  std::uint64_t at = 0;
+  for (unsigned i = 0; i < footer.itemCount() && data_size >= 11 && at <= data_size - 11; ++i) {
+    const std::string item =
+        bytes.read(data_offset + at,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(kLookedAt, data_size - at)));
+    const std::size_t key_end = item.find('\0', 8);
+    if (item.size() < 8 || key_end == std::string::npos) return;
+    const std::uint64_t value_length = little_endian(std::string_view(item).substr(0, 4));
+    if (value_length >= data_size || at > data_size - value_length) return;
+    const auto flags = static_cast<unsigned>(little_endian(std::string_view(item).substr(4, 4)));
+    const std::uint64_t value = key_end + 1;
+    const std::size_t name_end = item.find('\0', value);
+    if (((flags >> 1) & 3) == kBinary &&
+        is_picture_key(std::string_view(item).substr(8, key_end - 8)) &&
+        name_end != std::string::npos && name_end < value + value_length) {
+      // TagLib takes a value running into the footer as far as the data goes.
+      const std::uint64_t kept = name_end + 1 + kKeptPictureStart;
+      const std::uint64_t end = std::min(value + value_length, data_size - at);
+      if (kept < end) reads.skip(data_offset + at + kept, end - kept);
+    }
+    at += value + value_length;
+  }
 }
 
 }  // namespace
@@ -49,41 +83,7 @@ bool is_picture_key(std::string_view key) {
 void skip_ape_pictures(ReadStream& stream) {
   const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
-  ReadAhead& reads = stream.reads();
-  if (const auto footer_at = footer_offset(bytes)) {
-    const std::string footer_bytes = bytes.read(*footer_at, kFooterSize);
-    const TagLib::APE::Footer footer(
-        TagLib::ByteVector(footer_bytes.data(), static_cast<unsigned int>(footer_bytes.size())));
-    const std::uint64_t tag_size = footer.tagSize();
-    // The items as TagLib's parser walks them, over the tag's data before the footer.
-    if (tag_size > kFooterSize && tag_size <= bytes.size() && tag_size <= *footer_at + kFooterSize) {
-      const std::uint64_t data_offset = *footer_at + kFooterSize - tag_size;
-      const std::uint64_t data_size = tag_size - kFooterSize;
-      std::uint64_t at = 0;
-      for (unsigned i = 0; i < footer.itemCount() && data_size >= 11 && at <= data_size - 11; ++i) {
-        const std::string item = bytes.read(
-            data_offset + at,
-            static_cast<std::size_t>(std::min<std::uint64_t>(kLookedAt, data_size - at)));
-        const std::size_t key_end = item.find('\0', 8);
-        if (item.size() < 8 || key_end == std::string::npos) break;
-        const std::uint64_t value_length = little_endian(std::string_view(item).substr(0, 4));
-        if (value_length >= data_size || at > data_size - value_length) break;
-        const auto flags = static_cast<unsigned>(little_endian(std::string_view(item).substr(4, 4)));
-        const std::string_view key = std::string_view(item).substr(8, key_end - 8);
-        const std::uint64_t value = key_end + 1;
-        if (((flags >> 1) & 3) == kBinary && is_picture_key(key)) {
-          const std::size_t name_end = item.find('\0', value);
-          if (name_end != std::string::npos && name_end < value + value_length) {
-            // TagLib takes a value running into the footer as far as the data goes.
-            const std::uint64_t kept = name_end + 1 + kKeptPictureStart;
-            const std::uint64_t end = std::min(value + value_length, data_size - at);
-            if (kept < end) reads.skip(data_offset + at + kept, end - kept);
-          }
-        }
-        at += value + value_length;
-      }
-    }
-  }
+  skip_items(bytes, stream.reads());
   stream.seek(position);
 }
 

@@ -39,22 +39,18 @@ std::optional<ByteRange> picture_data(std::string_view fields, std::uint64_t blo
   return ByteRange{at, *data};
 }
 
-}  // namespace
-
-void skip_flac_pictures(ReadStream& stream) {
-  const TagLib::offset_t position = stream.tell();
-  StreamBytes bytes(stream);
-  ReadAhead& reads = stream.reads();
+// The blocks after the "fLaC" marker at the start, as TagLib's reader walks them.
+void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
+  if (bytes.read(0, 4) != "fLaC") return;
   std::uint64_t next = 4;
-  if (bytes.read(0, 4) != "fLaC") next = bytes.size();
   for (bool last = false; !last && next + 4 <= bytes.size();) {
     const std::string header = bytes.read(next, 4);
-    if (header.size() != 4) break;
+    if (header.size() != 4) return;
     const int type = static_cast<unsigned char>(header[0]) & 0x7f;
     last = static_cast<unsigned char>(header[0]) & 0x80;
     const std::uint64_t offset = next + 4;
     const std::uint64_t length = big_endian(std::string_view(header).substr(1, 3));
-    if (offset + length > bytes.size()) break;  // TagLib stops reading there
+    if (offset + length > bytes.size()) return;  // TagLib stops reading there
     if (type == kPadding) reads.skip(offset, length);
     if (type == kPicture) {
       const std::string fields = bytes.read(offset, kLookedAt);
@@ -65,6 +61,14 @@ void skip_flac_pictures(ReadStream& stream) {
     }
     next = offset + length;
   }
+}
+
+}  // namespace
+
+void skip_flac_pictures(ReadStream& stream) {
+  const TagLib::offset_t position = stream.tell();
+  StreamBytes bytes(stream);
+  skip_blocks(bytes, stream.reads());
   stream.seek(position);
 }
 

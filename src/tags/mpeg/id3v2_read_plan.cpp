@@ -7,9 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -68,12 +65,12 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
   // short of the end, up to padding or a frame it cannot read.
   const std::uint64_t data_offset = offset + head.size();
   if (data_offset >= bytes.size()) return;
-  const std::uint64_t data_size = std::min<std::uint64_t>(header.tagSize(), bytes.size() - data_offset);
+  const std::uint64_t data_size =
+      std::min<std::uint64_t>(header.tagSize(), bytes.size() - data_offset);
   std::uint64_t frames_end = data_size;
   if (header.footerPresent() && frames_end >= 10) frames_end -= 10;
   if (frames_end <= 10) return;
   const std::size_t header_size = version == 2 ? 6 : 10;
-  std::vector<ByteRange> pictures;
   for (std::uint64_t at = 0; at < frames_end - 10;) {
     const std::string frame_head = bytes.read(data_offset + at, header_size);
     if (frame_head.size() != header_size || frame_head[0] == '\0') break;
@@ -82,34 +79,28 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
     const std::string id(frame.frameID().data(), frame.frameID().size());
     if (size == 0 || size > data_size - at) break;
     if (!is_frame_id(version == 2 ? id + "0" : id)) break;  // also iTunes' v2.2 IDs in v2.3
-    const std::uint64_t next = at + header_size + size;
-    bool last = false;
-    if (version == 4 && size > kLargestUndoubtedSize) {
-      const std::string after =
-          next + 4 <= data_size ? bytes.read(data_offset + next, 4) : std::string();
-      if (!is_frame_id(after)) {
-        // Before padding or the end the other reading may find nothing either, and no frame
-        // follows that a skip could hide; anything else leaves the tag's frames in doubt.
-        if (after.find_first_not_of('\0') != std::string::npos) return;
-        last = true;
-      }
-    }
-    const bool plain = !frame.compression() && !frame.encryption() &&
-                       !frame.unsynchronisation() && !frame.dataLengthIndicator() &&
-                       !frame.groupingIdentity();
+    const bool plain = !frame.compression() && !frame.encryption() && !frame.unsynchronisation() &&
+                       !frame.dataLengthIndicator() && !frame.groupingIdentity();
     if (plain && id == (version == 2 ? "PIC" : "APIC")) {
       const std::uint64_t fields_offset = data_offset + at + header_size;
-      const std::string fields =
-          bytes.read(fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt)));
+      const std::string fields = bytes.read(
+          fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt)));
       if (const auto start = picture_data_start(fields, version)) {
         const std::uint64_t kept = *start + kKeptPictureStart;
-        if (kept < size) pictures.push_back({fields_offset + kept, size - kept});
+        // At once, so that the reads on from here leave it out.
+        if (kept < size) reads.skip(fields_offset + kept, size - kept);
       }
     }
-    if (last) break;
+    const std::uint64_t next = at + header_size + size;
+    // Where no frame ID follows a larger v2.4 frame, TagLib may take its size for a plain integer,
+    // which is never less: the frame keeps its start and what was marked in it, but where the
+    // frames after it lie is in doubt, so the walk ends.
+    if (version == 4 && size > kLargestUndoubtedSize &&
+        !is_frame_id(next + 4 <= data_size ? bytes.read(data_offset + next, 4) : std::string())) {
+      break;
+    }
     at = next;
   }
-  for (const ByteRange& picture : pictures) reads.skip(picture.offset, picture.length);
 }
 
 void skip_id3v2_pictures_at_start(ReadStream& stream) {

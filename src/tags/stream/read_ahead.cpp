@@ -25,7 +25,7 @@ std::uint64_t page_end(std::uint64_t offset) { return page_start(offset + kWindo
 
 }  // namespace
 
-ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file) {
+ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file), head_window_(kHeadWindow) {
   const std::uint64_t size = file_.size();
   tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
 }
@@ -39,6 +39,8 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
   expected_begin_ = offset;
   expected_end_ = offset + length;
 }
+
+void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
 void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
   const std::uint64_t begin = page_end(offset);
@@ -141,8 +143,8 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
                                     : std::max(need_end + kMargin, window.offset + 2 * window.size);
       if (!expected && end - window.offset > kLargestGrowth) {
         // With the window's last bytes, which a reader of overlapping blocks asks for again.
-        const std::uint64_t start = std::max(
-            floor, page_start(std::max(window.offset, at - std::min(at, kKeptBehind))));
+        const std::uint64_t start =
+            std::max(floor, page_start(std::max(window.offset, at - std::min(at, kKeptBehind))));
         return load(window, start, bounded(std::max(need_end + kMargin, start + kLargestGrowth)));
       }
       return grow(window, bounded(end));
@@ -150,7 +152,7 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
   }
   Window& window = windows_[next_];
   next_ = (next_ + 1) % kWindows;
-  if (from < kHeadWindow) return load(window, floor, bounded(std::max(need_end, kHeadWindow)));
+  if (from < head_window_) return load(window, floor, bounded(std::max(need_end, head_window_)));
   if (from >= tail_start_) return load(window, std::max(floor, tail_start_), bounded(size()));
   return load(window, page_start(from), bounded(std::max(need_end, from + kSmallWindow)));
 }
@@ -174,8 +176,8 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
       done += static_cast<std::size_t>(zeros_end - at);
       continue;
     }
-    const auto straight = static_cast<std::size_t>(
-        std::min<std::uint64_t>(length - done, ceiling - at));
+    const auto straight =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, ceiling - at));
     if (!window && straight >= kStraightRead) {
       // A large block (an audio pass, a huge picture): no window is worth the copy.
       auto got = file_.read_at(at, out + done, straight);

@@ -22,8 +22,8 @@
 
 #include "base/outcome.h"
 #include "platform/file_access.h"
-#include "tags/toolkit/byte_range.h"
 #include "tags/stream/window_buffers.h"
+#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
@@ -55,6 +55,9 @@ class ReadAhead final : public RandomAccessFile {
   // zeros from now on, without touching the file. Only the whole pages of the file within the
   // range count, so that windows keep starting on pages. Ranges may be announced in any order.
   void skip(std::uint64_t offset, std::uint64_t length);
+  // The first read near the start fetches a small window rather than the head: for a reader that
+  // walks the first headers to find ranges to skip where the head window would reach.
+  void small_head();
 
  private:
   struct Window {
@@ -79,6 +82,7 @@ class ReadAhead final : public RandomAccessFile {
 
   const RandomAccessFile& file_;
   std::uint64_t tail_start_;  // the tail window covers [tail_start_, size)
+  std::uint64_t head_window_;
   std::uint64_t expected_begin_ = 0, expected_end_ = 0;
   std::vector<ByteRange> skipped_;  // whole pages, in file order, not overlapping
   std::array<Window, kWindows> windows_;
