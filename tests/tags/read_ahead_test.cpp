@@ -82,9 +82,9 @@ TEST(ReadAhead, GivesTheFilesBytesForAnyRange) {
   }
 }
 
-// Skipped ranges, announced before any read, read as zeros over their whole pages and are never
-// read from the file, whatever the reads ask: across them, in them, next to them, and in one
-// that an announced range holds; the other bytes are the file's.
+// Skipped ranges, announced before any read, read as zeros and are never read from the file,
+// whatever the reads ask: across them, in them, next to them, and in one that an announced range
+// holds; the other bytes are the file's.
 TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
   constexpr std::uint64_t kSize = 3 * 1024 * KiB + 5;
   const std::string content = random_bytes(kSize, 3);
@@ -97,18 +97,12 @@ TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
                         {1024 * KiB + 7, 600 * KiB},
                         {1300 * KiB, 900 * KiB},
                         {kSize - 40 * KiB, 30 * KiB}};
-  const auto page_end = [](std::uint64_t at) { return (at + 4095) / 4096 * 4096; };
   std::string expected = content;
-  for (const Skip& skip : skips) {
-    const std::uint64_t begin = page_end(skip.offset);
-    const std::uint64_t end = (skip.offset + skip.length) / 4096 * 4096;
-    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(begin),
-              expected.begin() + static_cast<std::ptrdiff_t>(end), '\0');
-  }
+  for (const Skip& skip : skips) expected.replace(skip.offset, skip.length, skip.length, '\0');
   MemoryFile file(content);
   // The large one (its two parts merged), which the announced range around it must not fetch.
-  file.forbidden_begin = page_end(skips[1].offset);
-  file.forbidden_end = (skips[2].offset + skips[2].length) / 4096 * 4096;
+  file.forbidden_begin = skips[1].offset;
+  file.forbidden_end = skips[2].offset + skips[2].length;
   ReadAhead reads(file);
   reads.expect(1000 * KiB, 1300 * KiB);
   for (const Skip& skip : skips) reads.skip(skip.offset, skip.length);

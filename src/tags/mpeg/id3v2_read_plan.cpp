@@ -15,6 +15,10 @@ namespace {
 constexpr std::uint64_t kKeptPictureStart = 4096;
 // What is read of a picture frame to find its text fields' end.
 constexpr std::size_t kLookedAt = 4096;
+// What is announced after a picture: the frames and padding after it, and the first audio frames
+// after the tag, as far as this.
+constexpr std::uint64_t kAfterTag = 16 * 1024;
+constexpr std::uint64_t kLargestRest = 128 * 1024;
 // TagLib's v2.4 reader takes a larger frame's size for a plain integer where no frame ID follows.
 constexpr std::uint64_t kLargestUndoubtedSize = 127;
 
@@ -87,8 +91,14 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
           fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt)));
       if (const auto start = picture_data_start(fields, version)) {
         const std::uint64_t kept = *start + kKeptPictureStart;
-        // At once, so that the reads on from here leave it out.
-        if (kept < size) reads.skip(fields_offset + kept, size - kept);
+        // At once, so that the reads on from here leave it out; the frames after it, up to the
+        // first audio after the tag, are then read in one go.
+        if (kept < size) {
+          reads.skip(fields_offset + kept, size - kept);
+          const std::uint64_t rest = fields_offset + size;
+          const std::uint64_t tag_end = data_offset + data_size;
+          reads.expect(rest, std::min(tag_end + kAfterTag, rest + kLargestRest) - rest);
+        }
       }
     }
     const std::uint64_t next = at + header_size + size;

@@ -21,7 +21,6 @@ constexpr std::uint64_t kKeptBehind = 64 * 1024;
 
 // Windows start on a page of the file, so that its bytes keep their offset within a page.
 std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * kWindowPage; }
-std::uint64_t page_end(std::uint64_t offset) { return page_start(offset + kWindowPage - 1); }
 
 }  // namespace
 
@@ -43,8 +42,8 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
 void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
 void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
-  const std::uint64_t begin = page_end(offset);
-  const std::uint64_t end = page_start(std::min(offset + length, size()));
+  const std::uint64_t begin = std::min(offset, size());
+  const std::uint64_t end = std::min(offset + length, size());
   if (end <= begin) return;
   // Merged with the ranges it meets, so that the list stays ordered and apart.
   ByteRange range{begin, end - begin};
@@ -154,7 +153,8 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
   next_ = (next_ + 1) % kWindows;
   if (from < head_window_) return load(window, floor, bounded(std::max(need_end, head_window_)));
   if (from >= tail_start_) return load(window, std::max(floor, tail_start_), bounded(size()));
-  return load(window, page_start(from), bounded(std::max(need_end, from + kSmallWindow)));
+  return load(window, std::max(floor, page_start(from)),
+              bounded(std::max(need_end, from + kSmallWindow)));
 }
 
 Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length) {

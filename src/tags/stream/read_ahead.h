@@ -9,10 +9,11 @@
 // that). A read elsewhere gets a small window of its own. A window that would reach into the
 // tail reaches the end of the file, and a file no larger than head and tail is read whole in one
 // go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
-// Windows start on a page of the file. The file is never seeked. The windows' buffers come from
-// a store kept between files (window_buffers.h), not the heap. Ranges announced by skip() (a
-// picture's bytes that nobody will use) are never read: what no window holds of them reads as
-// zeros, and no window reaches into them. Not thread-safe: one stream reads through it at a time.
+// Windows start on a page of the file (or where a skipped range ends). The file is never seeked.
+// The windows' buffers come from a store kept between files (window_buffers.h), not the heap.
+// Ranges announced by skip() (a picture's bytes that nobody will use) are never read: what no
+// window holds of them reads as zeros, and no window reaches into them. Not thread-safe: one stream
+// reads through it at a time.
 #pragma once
 
 #include <array>
@@ -52,8 +53,7 @@ class ReadAhead final : public RandomAccessFile {
   // no window holds yet (up to a bound, past which windows grow as usual).
   void expect(std::uint64_t offset, std::uint64_t length);
   // Nobody will use the bytes of [offset, offset + length): those no window holds yet read as
-  // zeros from now on, without touching the file. Only the whole pages of the file within the
-  // range count, so that windows keep starting on pages. Ranges may be announced in any order.
+  // zeros from now on, without touching the file. Ranges may be announced in any order.
   void skip(std::uint64_t offset, std::uint64_t length);
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.
@@ -84,7 +84,7 @@ class ReadAhead final : public RandomAccessFile {
   std::uint64_t tail_start_;  // the tail window covers [tail_start_, size)
   std::uint64_t head_window_;
   std::uint64_t expected_begin_ = 0, expected_end_ = 0;
-  std::vector<ByteRange> skipped_;  // whole pages, in file order, not overlapping
+  std::vector<ByteRange> skipped_;  // in file order, not overlapping
   std::array<Window, kWindows> windows_;
   std::size_t next_ = 0;  // the window to replace next, oldest first
 };
