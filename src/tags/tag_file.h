@@ -15,10 +15,10 @@ namespace quillmoor {
 // Whether a reader of a TagFile will use its pictures' bytes.
 enum class PictureBytes {
   needed,
-  // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images are
-  // not read from the file, so that Tag::pictures() gives images of the right size whose bytes
-  // past the first few KiB are zeros: they must not be used. Everything else reads as with
-  // `needed`.
+  // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images
+  // must not be used: in ID3v2, FLAC and APE tags they are not read from the file, and
+  // Tag::pictures() gives images of the right size whose bytes past the first few KiB are zeros.
+  // Everything else reads as with `needed`.
   not_needed,
 };
 
