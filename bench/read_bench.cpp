@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "side_by_side.h"
 #include "json/json.h"
 #include "json/json_writer.h"
 #include "platform/file_access.h"
+#include "side_by_side.h"
 #include "tags/tag_file.h"
 
 namespace {
@@ -165,19 +165,20 @@ Pass pass(const Set& set, bool cold) {
 }
 
 // Requests and bytes of one read.
-// What extract_metadata's tag pass reads of `path` (the same TagFile::open it makes), with the
-// one lookup of the folder's cover.
+// What extract_metadata's tag pass reads of `path` (the same TagFile::open it makes: the folder
+// holds a cover, so the pictures' bytes are not needed), with the one lookup of the folder's cover.
 Meter metered_ours(const std::string& path) {
   Meter meter;
   meter.requests = 1;
   auto file = quillmoor::ReadOnlyFile::open(path);
   if (!file.ok()) return meter;
   const auto tags =
-      quillmoor::TagFile::open(path, std::make_unique<MeteredFile>(std::move(file.value()), meter));
+      quillmoor::TagFile::open(path, std::make_unique<MeteredFile>(std::move(file.value()), meter),
+                               quillmoor::PictureBytes::not_needed);
   if (tags) {
     if (const quillmoor::Tag* tag = tags->primary_tag()) {
       benchmark::DoNotOptimize(tag->first_text(quillmoor::ItemKey::track_title));
-      benchmark::DoNotOptimize(tag->pictures());
+      benchmark::DoNotOptimize(tag->has_pictures());
     }
   }
   return meter;

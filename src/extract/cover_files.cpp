@@ -74,10 +74,13 @@ bool place_cover_file(std::string_view folder, std::string_view target, std::str
   return false;
 }
 
-bool cover_from_existing_file(std::string_view file_path, Json& metadata) {
+std::optional<std::string> existing_cover_for(std::string_view file_path) {
   const auto folder = parent_folder(file_path);
-  if (!folder) return false;
-  auto existing = find_existing_cover(*folder);
+  return folder ? find_existing_cover(*folder) : std::nullopt;
+}
+
+bool cover_from_existing_file(std::string_view file_path, Json& metadata) {
+  auto existing = existing_cover_for(file_path);
   if (!existing) return false;
   metadata["cover_url"] = std::move(*existing);
   return true;

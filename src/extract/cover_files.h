@@ -17,6 +17,10 @@ namespace quillmoor {
 // and cover.bmp at which anything (a folder too) exists in `folder`; none when there is none.
 std::optional<std::string> find_existing_cover(std::string_view folder);
 
+// The existing cover file (as find_existing_cover finds it) in the folder of the audio file at
+// `file_path`; none when there is none (or no folder).
+std::optional<std::string> existing_cover_for(std::string_view file_path);
+
 // Names the existing cover file in the folder of the audio file at `file_path` in "cover_url" of
 // `metadata`; false when there is none (or no folder).
 bool cover_from_existing_file(std::string_view file_path, Json& metadata);

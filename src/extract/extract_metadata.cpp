@@ -1,5 +1,6 @@
 #include "extract/extract_metadata.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,12 +42,16 @@ void read_tag_fields(const TagFile& file, Json& metadata) {
   }
 }
 
-// The tag-picture pass: the primary tag's first picture, whatever its picture type.
-bool cover_from_first_picture(std::string_view path, const TagFile& file, Json& metadata) {
+// The tag-picture pass: the primary tag's first picture, whatever its picture type. A cover
+// already beside the file (`existing_cover`) answers without the picture's bytes.
+bool cover_from_first_picture(std::string_view path, const TagFile& file,
+                              std::optional<std::string> existing_cover, Json& metadata) {
   const Tag* tag = file.primary_tag();
   if (!tag || !tag->has_pictures()) return false;
-  // A cover already beside the file answers without the picture's bytes copied out of the tag.
-  if (cover_from_existing_file(path, metadata)) return true;
+  if (existing_cover) {
+    metadata["cover_url"] = std::move(*existing_cover);
+    return true;
+  }
   const std::vector<Picture> pictures = tag->pictures();
   return !pictures.empty() && cover_from_tag_picture(path, pictures.front(), metadata);
 }
@@ -63,11 +68,16 @@ MethodResult handle_extract_metadata(Json params) {
   metadata["format"] = lower_extension(*path);
   metadata["duration"] = 0.0;
 
-  // One parse serves both the tag pass and the tag-picture pass.
-  const auto file = TagFile::open(*path);
+  // One parse serves both the tag pass and the tag-picture pass. Where a cover file is already
+  // beside the audio file, the tags' pictures are not read from it at all.
+  std::optional<std::string> existing_cover =
+      extract_cover ? existing_cover_for(*path) : std::nullopt;
+  const auto file =
+      TagFile::open(*path, existing_cover ? PictureBytes::not_needed : PictureBytes::needed);
   if (file) read_tag_fields(*file, metadata);
   const bool cover_found =
-      extract_cover && file && cover_from_first_picture(*path, *file, metadata);
+      extract_cover && file &&
+      cover_from_first_picture(*path, *file, std::move(existing_cover), metadata);
 
   // ffprobe fills what the tags left open. A file whose tags gave a title and a cover starts no
   // process at all, the common case of a tagged library.

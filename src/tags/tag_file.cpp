@@ -15,11 +15,15 @@
 #include <optional>
 
 #include "platform/path_rules.h"
+#include "tags/ape/ape_read_plan.h"
 #include "tags/file_classes.h"
+#include "tags/flac/flac_read_plan.h"
 #include "tags/mp4/mp4_read_plan.h"
 #include "tags/mpeg/adts_file.h"
+#include "tags/mpeg/id3v2_read_plan.h"
 #include "tags/mpeg/mpeg_frames.h"
 #include "tags/ogg/ogg_read_plan.h"
+#include "tags/riff/riff_read_plan.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
@@ -171,8 +175,17 @@ class TagLibFile final : public TagFile {
   Parsed parsed_;
 };
 
-// The ranges whose size the file's first bytes give, announced before anything walks them.
-void announce_reads(Container container, tags::ReadStream& stream) {
+// The ranges whose size the file's first bytes give, announced before anything walks them, and
+// where the pictures' bytes are not needed, the ranges that hold them.
+void plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
+  const bool skip = pictures == PictureBytes::not_needed;
+  // The first read fetches a small window then: a tag at the start may begin with its picture,
+  // which the head window would read before the plan marks it, and the audio headers of the
+  // other containers need little. MP4 and Ogg plan their reads of the head themselves.
+  if (skip && container != Container::mp4 && container != Container::ogg_vorbis &&
+      container != Container::opus && container != Container::speex) {
+    stream.reads().small_head();
+  }
   switch (container) {
     case Container::mp4:
       return tags::expect_mp4_moov(stream);
@@ -182,7 +195,24 @@ void announce_reads(Container container, tags::ReadStream& stream) {
       return tags::expect_ogg_comment_packet(stream, kOpusMark);
     case Container::speex:
       return tags::expect_ogg_comment_packet(stream, kSpeexMark);
-    default:
+    case Container::wav:
+      return tags::plan_riff_reads(stream, false, skip);
+    case Container::aiff:
+      return tags::plan_riff_reads(stream, true, skip);
+    case Container::mpeg:
+    case Container::aac:
+      if (skip) {
+        tags::skip_id3v2_pictures_at_start(stream);
+        if (container == Container::mpeg) tags::skip_ape_pictures(stream);
+      }
+      return;
+    case Container::flac:
+      if (skip) tags::skip_flac_pictures(stream);
+      return;
+    case Container::ape:
+    case Container::musepack:
+    case Container::wavpack:
+      if (skip) tags::skip_ape_pictures(stream);
       return;
   }
 }
@@ -194,19 +224,20 @@ std::optional<Container> container_of(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<TagFile> TagFile::open(std::string_view path) {
+std::unique_ptr<TagFile> TagFile::open(std::string_view path, PictureBytes pictures) {
   if (!container_of(path)) return nullptr;  // not even opened
   auto file = ReadOnlyFile::open(path);
   if (!file.ok()) return nullptr;
-  return open(path, std::make_unique<ReadOnlyFile>(std::move(file.value())));
+  return open(path, std::make_unique<ReadOnlyFile>(std::move(file.value())), pictures);
 }
 
 std::unique_ptr<TagFile> TagFile::open(std::string_view path,
-                                       std::unique_ptr<RandomAccessFile> file) {
+                                       std::unique_ptr<RandomAccessFile> file,
+                                       PictureBytes pictures) {
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  announce_reads(*container, *stream);
+  plan_reads(*container, *stream, pictures);
   const auto reading = tags::check_taglib_input(*container, *stream);
   if (!reading.ok()) return nullptr;
   auto parsed = parse(*container, *stream, reading.value());

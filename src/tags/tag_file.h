@@ -12,6 +12,16 @@
 
 namespace quillmoor {
 
+// Whether a reader of a TagFile will use its pictures' bytes.
+enum class PictureBytes {
+  needed,
+  // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images
+  // must not be used: in ID3v2, FLAC and APE tags they are not read from the file, and
+  // Tag::pictures() gives images of the right size whose bytes past the first few KiB are zeros.
+  // Everything else reads as with `needed`.
+  not_needed,
+};
+
 class TagFile {
  public:
   // Opens `path` read-only as the container its extension names (never guessed from the content)
@@ -21,11 +31,13 @@ class TagFile {
   // (tags/save/input_check.h; a Monkey's Audio header of that kind leaves the tags readable, with
   // a duration of 0). The file is read in a few large positioned reads (see
   // tags/stream/read_ahead.h), never seeked.
-  static std::unique_ptr<TagFile> open(std::string_view path);
+  static std::unique_ptr<TagFile> open(std::string_view path,
+                                       PictureBytes pictures = PictureBytes::needed);
 
   // The same over the bytes of `file`, which stands for `path` (benchmarks count or slow reads).
   static std::unique_ptr<TagFile> open(std::string_view path,
-                                       std::unique_ptr<RandomAccessFile> file);
+                                       std::unique_ptr<RandomAccessFile> file,
+                                       PictureBytes pictures = PictureBytes::needed);
 
   virtual ~TagFile() = default;
 

@@ -153,6 +153,32 @@ TEST(ExtractMetadata, OnlyFalseTurnsTheCoverOff) {
   }
 }
 
+// A cover file already beside the audio file (then the tags' pictures are not read) leaves the
+// metadata as it is without one, but for the cover it names; likewise with covers off.
+TEST(ExtractMetadata, ACoverBesideTheFileChangesOnlyTheCoverUrl) {
+  for (const char* name : {"v23.mp3", "v24.mp3", "both.mp3", "stream.aac", "book.flac", "book.wav",
+                           "book.aiff", "book.wv", "book.ape"}) {
+    SCOPED_TRACE(name);
+    const auto source = testing::write_fixture(std::string("covered/") + name);
+    for (const bool covers : {true, false}) {
+      const TempDir bare, beside;
+      std::filesystem::copy_file(source, bare.path() / name);
+      std::filesystem::copy_file(source, beside.path() / name);
+      std::filesystem::copy_file(testing::write_fixture("cover.png"), beside.path() / "cover.png");
+      Json without =
+          extract({{"file_path", path_text(bare.path() / name)}, {"extract_cover", covers}});
+      Json with =
+          extract({{"file_path", path_text(beside.path() / name)}, {"extract_cover", covers}});
+      EXPECT_EQ(without.value("title", ""), "Old Title");
+      EXPECT_EQ(without.contains("cover_url"), covers);
+      EXPECT_EQ(with.value("cover_url", ""), covers ? path_text(beside.path() / "cover.png") : "");
+      without.erase("cover_url");
+      with.erase("cover_url");
+      EXPECT_EQ(with, without);
+    }
+  }
+}
+
 TEST(ExtractMetadata, ReachesFoldersAndFilesNamedInChineseWithSpaces) {
   const TempDir dir;
   const auto folder = dir.path() / testing::utf8_path("有声 读物 第一部");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class MemoryFile final : public RandomAccessFile {
   Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                std::size_t length) const override {
     ++reads;
+    if (offset < forbidden_end && forbidden_begin < offset + length) touched_forbidden = true;
     if (failing) return Outcome<std::size_t>::failure("Input/output error");
     if (offset >= content_.size()) return Outcome<std::size_t>::success(0);
     return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
@@ -37,6 +39,9 @@ class MemoryFile final : public RandomAccessFile {
 
   mutable std::atomic<int> reads = 0;
   bool failing = false;
+  // Bytes no read may reach.
+  std::uint64_t forbidden_begin = 0, forbidden_end = 0;
+  mutable std::atomic<bool> touched_forbidden = false;
 
  private:
   std::string content_;
@@ -75,6 +80,40 @@ TEST(ReadAhead, GivesTheFilesBytesForAnyRange) {
           << "size " << size << ", " << length << " bytes at " << offset;
     }
   }
+}
+
+// Skipped ranges, announced before any read, read as zeros and are never read from the file,
+// whatever the reads ask: across them, in them, next to them, and in one that an announced range
+// holds; the other bytes are the file's.
+TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
+  constexpr std::uint64_t kSize = 3 * 1024 * KiB + 5;
+  const std::string content = random_bytes(kSize, 3);
+  struct Skip {
+    std::uint64_t offset, length;
+  };
+  // In the head; a large one mid-file, within an announced range, announced in two overlapping
+  // parts; and one reaching into the tail window.
+  const Skip skips[] = {{20 * KiB + 100, 30 * KiB},
+                        {1024 * KiB + 7, 600 * KiB},
+                        {1300 * KiB, 900 * KiB},
+                        {kSize - 40 * KiB, 30 * KiB}};
+  std::string expected = content;
+  for (const Skip& skip : skips) expected.replace(skip.offset, skip.length, skip.length, '\0');
+  MemoryFile file(content);
+  // The large one (its two parts merged), which the announced range around it must not fetch.
+  file.forbidden_begin = skips[1].offset;
+  file.forbidden_end = skips[2].offset + skips[2].length;
+  ReadAhead reads(file);
+  reads.expect(1000 * KiB, 1300 * KiB);
+  for (const Skip& skip : skips) reads.skip(skip.offset, skip.length);
+  std::mt19937 random(2);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t offset = random() % (kSize + 2);
+    const std::size_t length = i % 40 == 0 ? random() % (2048 * KiB) : random() % 9000;
+    const std::string want = offset < kSize ? expected.substr(offset, length) : "";
+    ASSERT_EQ(read(reads, offset, length), want) << length << " bytes at " << offset;
+  }
+  EXPECT_FALSE(file.touched_forbidden);
 }
 
 // How many positioned reads a pattern of TagLib's reads costs on a 3 MiB file (or a small one).

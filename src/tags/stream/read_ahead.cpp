@@ -24,7 +24,7 @@ std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * k
 
 }  // namespace
 
-ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file) {
+ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file), head_window_(kHeadWindow) {
   const std::uint64_t size = file_.size();
   tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
 }
@@ -37,6 +37,41 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
   if (length > kLargestExpected) return;
   expected_begin_ = offset;
   expected_end_ = offset + length;
+}
+
+void ReadAhead::small_head() { head_window_ = kSmallWindow; }
+
+void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
+  const std::uint64_t begin = std::min(offset, size());
+  const std::uint64_t end = std::min(offset + length, size());
+  if (end <= begin) return;
+  // Merged with the ranges it meets, so that the list stays ordered and apart.
+  ByteRange range{begin, end - begin};
+  auto at = std::lower_bound(skipped_.begin(), skipped_.end(), begin,
+                             [](const ByteRange& r, std::uint64_t v) { return r.end() < v; });
+  while (at != skipped_.end() && at->offset <= range.end()) {
+    const std::uint64_t merged_end = std::max(range.end(), at->end());
+    range.offset = std::min(range.offset, at->offset);
+    range.length = merged_end - range.offset;
+    at = skipped_.erase(at);
+  }
+  skipped_.insert(at, range);
+}
+
+const ByteRange* ReadAhead::next_skipped(std::uint64_t at) const {
+  for (const ByteRange& range : skipped_) {
+    if (range.end() > at) return &range;
+  }
+  return nullptr;
+}
+
+std::uint64_t ReadAhead::skip_end_before(std::uint64_t at) const {
+  std::uint64_t end = 0;
+  for (const ByteRange& range : skipped_) {
+    if (range.end() > at) break;
+    end = range.end();
+  }
+  return end;
 }
 
 ReadAhead::Window* ReadAhead::window_holding(std::uint64_t at) {
@@ -87,11 +122,19 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
     from = expected_begin_;  // all of it, also what the reader stepped over to get here
     need_end = std::max(need_end, expected_end_);
   }
+  // No window reaches into a skipped range: it starts after the last one before `at` and ends
+  // at the next one.
+  const std::uint64_t floor = skip_end_before(at);
+  const ByteRange* next = next_skipped(at);
+  const std::uint64_t ceiling = next ? next->offset : size();
+  from = std::max(from, floor);
+  need_end = std::min(need_end, ceiling);
+  const auto bounded = [&](std::uint64_t end) { return std::min(reach(end), ceiling); };
   // A window that holds `from` or ends shortly before it grows: the bytes between cost less
   // than a read of their own on any storage.
   for (Window& window : windows_) {
     if (window.size > 0 && window.offset <= from && from <= window.end() + kMargin &&
-        window.end() <= at) {
+        window.end() <= at && window.end() >= floor) {
       // A block (a picture, padding) gets what it asks; a walk of small reads (headers, pages)
       // gets the window doubled, so that it costs few reads however far it goes.
       const std::uint64_t end = need_end - at >= kMargin
@@ -100,17 +143,18 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
       if (!expected && end - window.offset > kLargestGrowth) {
         // With the window's last bytes, which a reader of overlapping blocks asks for again.
         const std::uint64_t start =
-            page_start(std::max(window.offset, at - std::min(at, kKeptBehind)));
-        return load(window, start, reach(std::max(need_end + kMargin, start + kLargestGrowth)));
+            std::max(floor, page_start(std::max(window.offset, at - std::min(at, kKeptBehind))));
+        return load(window, start, bounded(std::max(need_end + kMargin, start + kLargestGrowth)));
       }
-      return grow(window, reach(end));
+      return grow(window, bounded(end));
     }
   }
   Window& window = windows_[next_];
   next_ = (next_ + 1) % kWindows;
-  if (from < kHeadWindow) return load(window, 0, reach(std::max(need_end, kHeadWindow)));
-  if (from >= tail_start_) return load(window, tail_start_, size());
-  return load(window, page_start(from), reach(std::max(need_end, from + kSmallWindow)));
+  if (from < head_window_) return load(window, floor, bounded(std::max(need_end, head_window_)));
+  if (from >= tail_start_) return load(window, std::max(floor, tail_start_), bounded(size()));
+  return load(window, std::max(floor, page_start(from)),
+              bounded(std::max(need_end, from + kSmallWindow)));
 }
 
 Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length) {
@@ -120,11 +164,27 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
   while (done < length) {
     const std::uint64_t at = offset + done;
     Window* window = window_holding(at);
-    if (!window && length - done >= kStraightRead) {
+    const ByteRange* skipped = window ? nullptr : next_skipped(at);
+    const std::uint64_t ceiling = skipped ? skipped->offset : size();
+    if (skipped && skipped->offset <= at) {
+      // Skipped: zeros up to the range's end or the next window that holds some of it.
+      std::uint64_t zeros_end = std::min(offset + length, skipped->end());
+      for (const Window& other : windows_) {
+        if (other.size > 0 && other.offset > at) zeros_end = std::min(zeros_end, other.offset);
+      }
+      std::memset(out + done, 0, static_cast<std::size_t>(zeros_end - at));
+      done += static_cast<std::size_t>(zeros_end - at);
+      continue;
+    }
+    const auto straight =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, ceiling - at));
+    if (!window && straight >= kStraightRead) {
       // A large block (an audio pass, a huge picture): no window is worth the copy.
-      auto got = file_.read_at(at, out + done, length - done);
+      auto got = file_.read_at(at, out + done, straight);
       if (!got.ok()) return Outcome<std::size_t>::failure(got.error());
-      return Outcome<std::size_t>::success(done + got.value());
+      done += got.value();
+      if (got.value() < straight) break;
+      continue;
     }
     if (!window) {
       auto fetched = fetch(at, offset + length);
@@ -142,6 +202,10 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
 
 const char* ReadAhead::view(std::uint64_t offset, std::size_t length) {
   if (length >= kStraightRead || offset >= size() || length > size() - offset) return nullptr;
+  // Skipped bytes are not in any window to point at.
+  if (const ByteRange* next = next_skipped(offset); next && next->offset < offset + length) {
+    return nullptr;
+  }
   const auto holds_all = [&](const Window* window) {
     return window && window->holds(offset) && window->end() >= offset + length;
   };

@@ -9,18 +9,22 @@
 // that). A read elsewhere gets a small window of its own. A window that would reach into the
 // tail reaches the end of the file, and a file no larger than head and tail is read whole in one
 // go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
-// Windows start on a page of the file. The file is never seeked. The windows' buffers come from
-// a store kept between files (window_buffers.h), not the heap. Not thread-safe: one stream reads
-// through it at a time.
+// Windows start on a page of the file (or where a skipped range ends). The file is never seeked.
+// The windows' buffers come from a store kept between files (window_buffers.h), not the heap.
+// Ranges announced by skip() (a picture's bytes that nobody will use) are never read: what no
+// window holds of them reads as zeros, and no window reaches into them. Not thread-safe: one stream
+// reads through it at a time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/outcome.h"
 #include "platform/file_access.h"
 #include "tags/stream/window_buffers.h"
+#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
@@ -48,6 +52,12 @@ class ReadAhead final : public RandomAccessFile {
   // The reader will read [offset, offset + length): the first read in it fetches all of it that
   // no window holds yet (up to a bound, past which windows grow as usual).
   void expect(std::uint64_t offset, std::uint64_t length);
+  // Nobody will use the bytes of [offset, offset + length): those no window holds yet read as
+  // zeros from now on, without touching the file. Ranges may be announced in any order.
+  void skip(std::uint64_t offset, std::uint64_t length);
+  // The first read near the start fetches a small window rather than the head: for a reader that
+  // walks the first headers to find ranges to skip where the head window would reach.
+  void small_head();
 
  private:
   struct Window {
@@ -65,10 +75,16 @@ class ReadAhead final : public RandomAccessFile {
   Outcome<Window*> load(Window& window, std::uint64_t offset, std::uint64_t end);
   Outcome<Window*> grow(Window& window, std::uint64_t end);
   std::uint64_t reach(std::uint64_t end) const;
+  // The first skipped range that ends after `at`, or null.
+  const ByteRange* next_skipped(std::uint64_t at) const;
+  // The end of the last skipped range that ends at or before `at` (0 without one).
+  std::uint64_t skip_end_before(std::uint64_t at) const;
 
   const RandomAccessFile& file_;
   std::uint64_t tail_start_;  // the tail window covers [tail_start_, size)
+  std::uint64_t head_window_;
   std::uint64_t expected_begin_ = 0, expected_end_ = 0;
+  std::vector<ByteRange> skipped_;  // in file order, not overlapping
   std::array<Window, kWindows> windows_;
   std::size_t next_ = 0;  // the window to replace next, oldest first
 };

@@ -1,0 +1,75 @@
+#include "tags/flac/flac_read_plan.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tags/stream/byte_source.h"
+
+namespace quillmoor::tags {
+namespace {
+
+constexpr int kPadding = 1;
+constexpr int kPicture = 6;
+// Past a picture block's fields: bytes a reader may sniff for the image's kind.
+constexpr std::uint64_t kKeptPictureStart = 4096;
+// The fields before the image, with a MIME type and a description of the usual lengths.
+constexpr std::size_t kLookedAt = 4096;
+
+// The image's offset and length within a PICTURE block of `block_length` bytes whose first bytes
+// are `fields`, where TagLib's picture parser takes them so.
+std::optional<ByteRange> picture_data(std::string_view fields, std::uint64_t block_length) {
+  std::uint64_t at = 4;  // the picture type
+  const auto field = [&]() -> std::optional<std::uint64_t> {
+    if (at + 4 > fields.size()) return std::nullopt;
+    const std::uint64_t value = big_endian(fields.substr(at, 4));
+    at += 4;
+    // Larger than the block: TagLib's 32-bit sums could wrap where these do not.
+    if (value > block_length) return std::nullopt;
+    return value;
+  };
+  const auto mime = field();
+  if (!mime) return std::nullopt;
+  at += *mime;
+  const auto description = field();
+  if (!description) return std::nullopt;
+  at += *description + 16;  // width, height, depth, colours
+  const auto data = field();
+  if (!data || at + *data > block_length) return std::nullopt;
+  return ByteRange{at, *data};
+}
+
+// The blocks after the "fLaC" marker at the start, as TagLib's reader walks them.
+void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
+  if (bytes.read(0, 4) != "fLaC") return;
+  std::uint64_t next = 4;
+  for (bool last = false; !last && next + 4 <= bytes.size();) {
+    const std::string header = bytes.read(next, 4);
+    if (header.size() != 4) return;
+    const int type = static_cast<unsigned char>(header[0]) & 0x7f;
+    last = static_cast<unsigned char>(header[0]) & 0x80;
+    const std::uint64_t offset = next + 4;
+    const std::uint64_t length = big_endian(std::string_view(header).substr(1, 3));
+    if (offset + length > bytes.size()) return;  // TagLib stops reading there
+    if (type == kPadding) reads.skip(offset, length);
+    if (type == kPicture) {
+      const std::string fields = bytes.read(offset, kLookedAt);
+      if (const auto data = picture_data(fields, length);
+          data && data->length > kKeptPictureStart) {
+        reads.skip(offset + data->offset + kKeptPictureStart, data->length - kKeptPictureStart);
+      }
+    }
+    next = offset + length;
+  }
+}
+
+}  // namespace
+
+void skip_flac_pictures(ReadStream& stream) {
+  const TagLib::offset_t position = stream.tell();
+  StreamBytes bytes(stream);
+  skip_blocks(bytes, stream.reads());
+  stream.seek(position);
+}
+
+}  // namespace quillmoor::tags

@@ -1,0 +1,188 @@
+// Opening with the pictures' bytes not needed, over files whose tags hold a 200 KB cover as
+// taggers write them: the same fields, duration and picture list as a full read, the images'
+// bytes never read from the file, and few reads; damaged sizes around the pictures change
+// nothing else either.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+#include "tags/tag_file.h"
+
+namespace quillmoor {
+namespace {
+
+using testing::write_fixture_bytes;
+
+constexpr std::uint64_t KiB = 1024;
+
+// A file's bytes in memory, with the ranges of its positioned reads (one reader at a time).
+class RecordingFile final : public RandomAccessFile {
+ public:
+  explicit RecordingFile(std::string content) : content_(std::move(content)) {}
+  std::uint64_t size() const override { return content_.size(); }
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
+                               std::size_t length) const override {
+    ranges.emplace_back(offset, length);
+    if (offset >= content_.size()) return Outcome<std::size_t>::success(0);
+    return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
+  }
+  mutable std::vector<std::pair<std::uint64_t, std::size_t>> ranges;
+
+ private:
+  std::string content_;
+};
+
+// What a reader takes from a TagFile, the images' bytes aside.
+struct Reading {
+  bool opened = false;
+  double duration = 0;
+  std::vector<std::optional<std::string>> fields;
+  std::optional<std::string> description;
+  bool has_pictures = false;
+  std::vector<std::size_t> picture_sizes;
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+
+  bool same_as(const Reading& other) const {
+    return opened == other.opened && duration == other.duration && fields == other.fields &&
+           description == other.description && has_pictures == other.has_pictures &&
+           picture_sizes == other.picture_sizes;
+  }
+};
+
+Reading read_tags(const std::string& name, std::string bytes, PictureBytes pictures) {
+  auto file = std::make_unique<RecordingFile>(std::move(bytes));
+  const RecordingFile& recorded = *file;
+  Reading reading;
+  const auto opened = TagFile::open(name, std::move(file), pictures);
+  reading.reads = recorded.ranges;
+  if (!opened) return reading;
+  reading.opened = true;
+  reading.duration = opened->duration();
+  if (const Tag* tag = opened->primary_tag()) {
+    for (const ItemKey key : {ItemKey::track_title, ItemKey::track_artist, ItemKey::album_title,
+                              ItemKey::genre, ItemKey::comment}) {
+      reading.fields.push_back(tag->first_text(key));
+    }
+    reading.description = tag->description_text();
+    reading.has_pictures = tag->has_pictures();
+    for (const Picture& picture : tag->pictures())
+      reading.picture_sizes.push_back(picture.data.size());
+  }
+  return reading;
+}
+
+struct Covered {
+  const char* name;
+  int most_reads;  // 0: not bounded here
+};
+
+const Covered kCovered[] = {
+    {"v23.mp3", 3},  {"v24.mp3", 3},   {"both.mp3", 0}, {"stream.aac", 0}, {"book.flac", 3},
+    {"book.wav", 3}, {"book.aiff", 3}, {"book.wv", 3},  {"book.ape", 0},
+};
+
+TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
+  const std::string cover = write_fixture_bytes("cover-200k.jpg");
+  for (const Covered& covered : kCovered) {
+    SCOPED_TRACE(covered.name);
+    const std::string bytes = write_fixture_bytes(std::string("covered/") + covered.name);
+    const Reading full = read_tags(covered.name, bytes, PictureBytes::needed);
+    const Reading lean = read_tags(covered.name, bytes, PictureBytes::not_needed);
+    ASSERT_TRUE(full.opened);
+    EXPECT_TRUE(full.has_pictures);
+    EXPECT_EQ(full.fields.front(), "Old Title");
+    EXPECT_TRUE(lean.same_as(full));
+    // Every copy of the cover in the file, less its first and last 16 KiB and a page: what the
+    // first read of a tag at the start, or the tail window its footer is read with, holds.
+    std::size_t copies = 0;
+    for (std::size_t at = bytes.find(cover); at != std::string::npos;
+         at = bytes.find(cover, at + 1), ++copies) {
+      const std::uint64_t begin = at + 16 * KiB, end = at + cover.size() - 20 * KiB;
+      for (const auto& [offset, length] : lean.reads) {
+        EXPECT_FALSE(offset < end && begin < offset + length)
+            << length << " bytes read at " << offset << ", the cover at " << at;
+      }
+    }
+    EXPECT_GE(copies, 1u);
+    if (covered.most_reads) EXPECT_LE(lean.reads.size(), std::size_t(covered.most_reads));
+  }
+}
+
+// Adds `change` to the four-byte size at `at`.
+void add_to_field(std::string& bytes, std::size_t at, std::int64_t change, bool big_endian,
+                  bool synchsafe = false) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[at + (big_endian ? i : 3 - i)]);
+    value = synchsafe ? value << 7 | (byte & 0x7f) : value << 8 | byte;
+  }
+  value += static_cast<std::uint64_t>(change);
+  for (int i = 3; i >= 0; --i) {
+    bytes[at + (big_endian ? i : 3 - i)] =
+        static_cast<char>(synchsafe ? value & 0x7f : value & 0xff);
+    value >>= synchsafe ? 7 : 8;
+  }
+}
+
+void set_field(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
+  const std::string cover = write_fixture_bytes("cover-200k.jpg");
+  const auto apic = [](const std::string& bytes) { return bytes.find("APIC") + 4; };
+  const auto cover_at = [&](const std::string& bytes) { return bytes.find(cover); };
+  // The APE item's value length, before its flags, key ("Cover Art (Front)") and file name.
+  const auto ape_item = [&](const std::string& bytes) { return cover_at(bytes) - 10 - 18 - 8; };
+  struct Damage {
+    const char* fixture;
+    const char* what;
+    std::function<void(std::string&)> apply;
+  };
+  const Damage damages[] = {
+      {"v23.mp3", "APIC size a byte longer",
+       [&](std::string& b) { add_to_field(b, apic(b), 1, true); }},
+      {"v23.mp3", "APIC size 100 KiB short",
+       [&](std::string& b) { add_to_field(b, apic(b), -100 * 1024, true); }},
+      {"v23.mp3", "APIC size past the tag",
+       [&](std::string& b) { set_field(b, apic(b), 0x7fffffff); }},
+      {"v24.mp3", "APIC size 4 KiB longer",
+       [&](std::string& b) { add_to_field(b, apic(b), 4096, true, true); }},
+      {"v24.mp3", "APIC size not synchsafe",
+       [&](std::string& b) { add_to_field(b, apic(b), 0x80, true); }},
+      {"v24.mp3", "tag size cut within the picture",
+       [&](std::string& b) { add_to_field(b, 6, -150 * 1024, true, true); }},
+      {"book.flac", "picture data length a byte longer",
+       [&](std::string& b) { add_to_field(b, cover_at(b) - 4, 1, true); }},
+      {"book.flac", "picture data length huge",
+       [&](std::string& b) { set_field(b, cover_at(b) - 4, 0xfffffff0); }},
+      {"book.flac", "picture data length 100 bytes",
+       [&](std::string& b) { set_field(b, cover_at(b) - 4, 100); }},
+      {"book.wv", "cover item value a byte longer",
+       [&](std::string& b) { add_to_field(b, ape_item(b), 1, false); }},
+      {"book.wv", "cover item value 100 KiB short",
+       [&](std::string& b) { add_to_field(b, ape_item(b), -100 * 1024, false); }},
+      {"book.wv", "cover item value huge",
+       [&](std::string& b) { add_to_field(b, ape_item(b), 0x7fffff00, false); }},
+      {"book.wav", "APIC size 100 KiB short",
+       [&](std::string& b) { add_to_field(b, apic(b), -100 * 1024, true); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(std::string(damage.fixture) + ": " + damage.what);
+    std::string bytes = write_fixture_bytes(std::string("covered/") + damage.fixture);
+    damage.apply(bytes);
+    const Reading full = read_tags(damage.fixture, bytes, PictureBytes::needed);
+    const Reading lean = read_tags(damage.fixture, bytes, PictureBytes::not_needed);
+    EXPECT_TRUE(lean.same_as(full));
+  }
+}
+
+}  // namespace
+}  // namespace quillmoor
