@@ -81,10 +81,8 @@ void skip_items(ByteSource& bytes, ReadAhead& reads) {
 }  // namespace
 
 void skip_ape_pictures(ReadStream& stream) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   skip_items(bytes, stream.reads());
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

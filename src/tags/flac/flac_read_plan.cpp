@@ -66,10 +66,8 @@ void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
 }  // namespace
 
 void skip_flac_pictures(ReadStream& stream) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   skip_blocks(bytes, stream.reads());
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

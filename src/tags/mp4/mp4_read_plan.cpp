@@ -12,7 +12,6 @@ constexpr int kMostTopLevelBoxes = 64;
 }  // namespace
 
 void expect_mp4_moov(ReadStream& stream) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   std::uint64_t offset = 0;
   for (int i = 0; i < kMostTopLevelBoxes && offset < bytes.size(); ++i) {
@@ -24,7 +23,6 @@ void expect_mp4_moov(ReadStream& stream) {
     }
     offset += header.box.length;
   }
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

@@ -114,10 +114,8 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
 }
 
 void skip_id3v2_pictures_at_start(ReadStream& stream) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   skip_id3v2_pictures(bytes, 0, stream.reads());
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

@@ -43,7 +43,6 @@ std::uint64_t comment_packet_length(std::string_view start, std::size_t prefix) 
 }  // namespace
 
 void expect_ogg_comment_packet(ReadStream& stream, std::size_t prefix) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   // The packet first: its search for the first page is then the first read, and sizes the head.
   const std::string packet = ogg_packet_start(bytes, 1, kLooked);
@@ -53,7 +52,6 @@ void expect_ogg_comment_packet(ReadStream& stream, std::size_t prefix) {
     const std::uint64_t pages = length / kPageData + 1;
     stream.reads().expect(first->offset + first->size, length + pages * kPageHeader);
   }
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

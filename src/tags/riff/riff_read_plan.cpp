@@ -7,7 +7,6 @@
 namespace quillmoor::tags {
 
 void plan_riff_reads(ReadStream& stream, bool big_endian_sizes, bool skip_pictures) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
   for (const RiffChunk& chunk : riff_chunks(bytes, big_endian_sizes)) {
     if (chunk.name != "ID3 " && chunk.name != "id3 ") continue;
@@ -16,7 +15,6 @@ void plan_riff_reads(ReadStream& stream, bool big_endian_sizes, bool skip_pictur
     stream.reads().expect(chunk.offset, chunk.size);
     break;
   }
-  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

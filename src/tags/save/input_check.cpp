@@ -38,11 +38,8 @@ Outcome<TagLibReading> check_container(Container container, ByteSource& file) {
 }  // namespace
 
 Outcome<TagLibReading> check_taglib_input(Container container, TagLib::IOStream& stream) {
-  const TagLib::offset_t position = stream.tell();
   StreamBytes bytes(stream);
-  auto reading = check_container(container, bytes);
-  stream.seek(position);
-  return reading;
+  return check_container(container, bytes);
 }
 
 }  // namespace quillmoor::tags

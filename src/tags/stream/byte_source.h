@@ -21,15 +21,21 @@ class ByteSource {
   virtual std::string read(std::uint64_t offset, std::size_t length) = 0;
 };
 
-// A TagLib stream as a ByteSource; moves the stream's position.
+// A TagLib stream as a ByteSource. Its reads move the stream's position, which is back where it
+// was when this ends: a look at the file around TagLib's own reads leaves them undisturbed.
 class StreamBytes final : public ByteSource {
  public:
-  explicit StreamBytes(TagLib::IOStream& stream) : stream_(stream) {}
+  explicit StreamBytes(TagLib::IOStream& stream) : stream_(stream), position_(stream.tell()) {}
+  StreamBytes(const StreamBytes&) = delete;
+  StreamBytes& operator=(const StreamBytes&) = delete;
+  ~StreamBytes() override { stream_.seek(position_); }
+
   std::uint64_t size() override;
   std::string read(std::uint64_t offset, std::size_t length) override;
 
  private:
   TagLib::IOStream& stream_;
+  TagLib::offset_t position_;
 };
 
 std::uint64_t big_endian(std::string_view bytes);
