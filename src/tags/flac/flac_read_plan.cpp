@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "tags/flac/flac_blocks.h"
 #include "tags/stream/byte_source.h"
 
 namespace quillmoor::tags {
@@ -39,28 +40,22 @@ std::optional<ByteRange> picture_data(std::string_view fields, std::uint64_t blo
   return ByteRange{at, *data};
 }
 
-// The blocks after the "fLaC" marker at the start, as TagLib's reader walks them.
+// The blocks after a "fLaC" marker at the start.
 void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
   if (bytes.read(0, 4) != "fLaC") return;
-  std::uint64_t next = 4;
-  for (bool last = false; !last && next + 4 <= bytes.size();) {
-    const std::string header = bytes.read(next, 4);
-    if (header.size() != 4) return;
-    const int type = static_cast<unsigned char>(header[0]) & 0x7f;
-    last = static_cast<unsigned char>(header[0]) & 0x80;
-    const std::uint64_t offset = next + 4;
-    const std::uint64_t length = big_endian(std::string_view(header).substr(1, 3));
-    if (offset + length > bytes.size()) return;  // TagLib stops reading there
-    if (type == kPadding) reads.skip(offset, length);
-    if (type == kPicture) {
-      const std::string fields = bytes.read(offset, kLookedAt);
-      if (const auto data = picture_data(fields, length);
+  walk_flac_blocks(bytes, 0, [&](const FlacBlock& block) {
+    if (block.end() > bytes.size()) return false;  // TagLib stops reading there
+    if (block.type == kPadding) reads.skip(block.offset, block.length);
+    if (block.type == kPicture) {
+      const std::string fields = bytes.read(block.offset, kLookedAt);
+      if (const auto data = picture_data(fields, block.length);
           data && data->length > kKeptPictureStart) {
-        reads.skip(offset + data->offset + kKeptPictureStart, data->length - kKeptPictureStart);
+        reads.skip(block.offset + data->offset + kKeptPictureStart,
+                   data->length - kKeptPictureStart);
       }
     }
-    next = offset + length;
-  }
+    return true;
+  });
 }
 
 }  // namespace
