@@ -84,7 +84,8 @@ TEST(ReadAhead, GivesTheFilesBytesForAnyRange) {
 
 // Skipped ranges, announced before any read, read as zeros and are never read from the file,
 // whatever the reads ask: across them, in them, next to them, and in one that an announced range
-// holds; the other bytes are the file's.
+// holds; the other bytes are the file's. A read into a buffer said to hold zeros leaves the
+// skipped bytes alone (here a buffer of 'Z', to show it).
 TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
   constexpr std::uint64_t kSize = 3 * 1024 * KiB + 5;
   const std::string content = random_bytes(kSize, 3);
@@ -97,8 +98,11 @@ TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
                         {1024 * KiB + 7, 600 * KiB},
                         {1300 * KiB, 900 * KiB},
                         {kSize - 40 * KiB, 30 * KiB}};
-  std::string expected = content;
-  for (const Skip& skip : skips) expected.replace(skip.offset, skip.length, skip.length, '\0');
+  std::string expected = content, left_alone = content;
+  for (const Skip& skip : skips) {
+    expected.replace(skip.offset, skip.length, skip.length, '\0');
+    left_alone.replace(skip.offset, skip.length, skip.length, 'Z');
+  }
   MemoryFile file(content);
   // The large one (its two parts merged), which the announced range around it must not fetch.
   file.forbidden_begin = skips[1].offset;
@@ -112,6 +116,11 @@ TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
     const std::size_t length = i % 40 == 0 ? random() % (2048 * KiB) : random() % 9000;
     const std::string want = offset < kSize ? expected.substr(offset, length) : "";
     ASSERT_EQ(read(reads, offset, length), want) << length << " bytes at " << offset;
+    if (i % 10 == 0 && offset < kSize) {
+      std::string into(std::min<std::uint64_t>(length, kSize - offset), 'Z');
+      ASSERT_TRUE(reads.read(offset, into.data(), into.size(), ReadAhead::Out::zeros).ok());
+      ASSERT_EQ(into, left_alone.substr(offset, length)) << length << " bytes at " << offset;
+    }
   }
   EXPECT_FALSE(file.touched_forbidden);
 }

@@ -21,8 +21,8 @@ class ContentStream : public TagLib::IOStream {
 
  protected:
   virtual std::uint64_t content_size() const = 0;
-  // Copies up to `length` bytes at `offset`; fewer only at the end of the content, or where it
-  // cannot be read.
+  // Copies up to `length` bytes at `offset` into `out`, which holds zeros; fewer only at the end
+  // of the content, or where it cannot be read.
   virtual std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) = 0;
 
   std::uint64_t position_ = 0;

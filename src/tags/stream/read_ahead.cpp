@@ -157,7 +157,8 @@ Outcome<ReadAhead::Window*> ReadAhead::fetch(std::uint64_t at, std::uint64_t nee
               bounded(std::max(need_end, from + kSmallWindow)));
 }
 
-Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length) {
+Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_t length,
+                                     Out holds) {
   if (offset >= size()) return Outcome<std::size_t>::success(0);
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size() - offset));
   std::size_t done = 0;
@@ -172,8 +173,9 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
       for (const Window& other : windows_) {
         if (other.size > 0 && other.offset > at) zeros_end = std::min(zeros_end, other.offset);
       }
-      std::memset(out + done, 0, static_cast<std::size_t>(zeros_end - at));
-      done += static_cast<std::size_t>(zeros_end - at);
+      const auto zeros = static_cast<std::size_t>(zeros_end - at);
+      if (holds != Out::zeros) std::memset(out + done, 0, zeros);
+      done += zeros;
       continue;
     }
     const auto straight =

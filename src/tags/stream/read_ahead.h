@@ -39,9 +39,13 @@ class ReadAhead final : public RandomAccessFile {
 
   std::uint64_t size() const override { return file_.size(); }
 
+  // What `out` holds when a read starts: where it holds zeros already, skipped bytes are left
+  // as they are (a skipped picture is often most of a large tag).
+  enum class Out { any, zeros };
   // Copies up to `length` bytes at `offset` into `out`; fewer only at the end of the file (or
   // where it shrank since it was opened). Fails with the system's text when a read fails.
-  Outcome<std::size_t> read(std::uint64_t offset, char* out, std::size_t length);
+  Outcome<std::size_t> read(std::uint64_t offset, char* out, std::size_t length,
+                            Out holds = Out::any);
   // The `length` bytes at `offset` in place in one window, read into one first where none holds
   // them yet; valid until the next read. Null where they do not fit in one window (a large
   // block, the end of the file, a failed read): read() then copies them.
