@@ -61,8 +61,7 @@ void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
 }  // namespace
 
 void skip_flac_pictures(ReadStream& stream) {
-  StreamBytes bytes(stream);
-  skip_blocks(bytes, stream.reads());
+  skip_blocks(stream, stream.reads());
 }
 
 }  // namespace quillmoor::tags

@@ -12,7 +12,7 @@ constexpr int kMostTopLevelBoxes = 64;
 }  // namespace
 
 void expect_mp4_moov(ReadStream& stream) {
-  StreamBytes bytes(stream);
+  ByteSource& bytes = stream;
   std::uint64_t offset = 0;
   for (int i = 0; i < kMostTopLevelBoxes && offset < bytes.size(); ++i) {
     const Mp4Header header = read_mp4_header(bytes, offset);

@@ -80,7 +80,8 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
     if (frame_head.size() != header_size || frame_head[0] == '\0') break;
     const TagLib::ID3v2::Frame::Header frame(byte_vector(frame_head), version);
     const std::uint64_t size = frame.frameSize();
-    const std::string id(frame.frameID().data(), frame.frameID().size());
+    const TagLib::ByteVector id_bytes = frame.frameID();  // const: its data() makes no copy
+    const std::string id(id_bytes.data(), id_bytes.size());
     if (size == 0 || size > data_size - at) break;
     if (!is_frame_id(version == 2 ? id + "0" : id)) break;  // also iTunes' v2.2 IDs in v2.3
     const bool plain = !frame.compression() && !frame.encryption() && !frame.unsynchronisation() &&
@@ -114,8 +115,7 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
 }
 
 void skip_id3v2_pictures_at_start(ReadStream& stream) {
-  StreamBytes bytes(stream);
-  skip_id3v2_pictures(bytes, 0, stream.reads());
+  skip_id3v2_pictures(stream, 0, stream.reads());
 }
 
 }  // namespace quillmoor::tags

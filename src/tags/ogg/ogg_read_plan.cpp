@@ -43,7 +43,7 @@ std::uint64_t comment_packet_length(std::string_view start, std::size_t prefix) 
 }  // namespace
 
 void expect_ogg_comment_packet(ReadStream& stream, std::size_t prefix) {
-  StreamBytes bytes(stream);
+  ByteSource& bytes = stream;
   // The packet first: its search for the first page is then the first read, and sizes the head.
   const std::string packet = ogg_packet_start(bytes, 1, kLooked);
   const auto first = ogg_page(bytes, 0);

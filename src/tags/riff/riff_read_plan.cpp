@@ -7,7 +7,7 @@
 namespace quillmoor::tags {
 
 void plan_riff_reads(ReadStream& stream, bool big_endian_sizes, bool skip_pictures) {
-  StreamBytes bytes(stream);
+  ByteSource& bytes = stream;
   for (const RiffChunk& chunk : riff_chunks(bytes, big_endian_sizes)) {
     if (chunk.name != "ID3 " && chunk.name != "id3 ") continue;
     // The pictures first: the first read in an announced range would fetch them.

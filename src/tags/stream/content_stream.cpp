@@ -16,6 +16,14 @@ TagLib::ByteVector ContentStream::readBlock(size_t length) {
   return data;
 }
 
+std::string ContentStream::read(std::uint64_t offset, std::size_t length) {
+  const std::uint64_t size = content_size();
+  if (offset >= size) return {};
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset)), '\0');
+  bytes.resize(read_content(offset, bytes.data(), bytes.size()));
+  return bytes;
+}
+
 void ContentStream::seek(TagLib::offset_t offset, Position position) {
   std::int64_t base = 0;
   if (position == Current) base = static_cast<std::int64_t>(position_);
