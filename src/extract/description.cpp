@@ -64,12 +64,15 @@ std::string find_credit(const Regex& pattern, std::string_view text) {
 std::string clean_description(std::string_view text) {
   const Patterns& p = patterns();
   std::string out(text);
-  for (const std::string_view line_break : {"<br>", "<br/>", "<br />"}) {
-    replace_literal(out, line_break, "\n");
+  // Every tag starts with "<", and most descriptions are plain text: three patterns spared.
+  if (out.find('<') != std::string::npos) {
+    for (const std::string_view line_break : {"<br>", "<br/>", "<br />"}) {
+      replace_literal(out, line_break, "\n");
+    }
+    out = p.paragraph_opener.replace_all(out, "\n");
+    out = p.paragraph_closer.replace_all(out, "\n");
+    out = p.any_tag.replace_all(out, "");
   }
-  out = p.paragraph_opener.replace_all(out, "\n");
-  out = p.paragraph_closer.replace_all(out, "\n");
-  out = p.any_tag.replace_all(out, "");
   // After the tags are gone, so that an escaped "<" never starts a tag; "&amp;" goes first.
   constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
       {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
