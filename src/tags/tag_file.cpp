@@ -25,6 +25,7 @@
 #include "tags/ogg/ogg_read_plan.h"
 #include "tags/riff/riff_read_plan.h"
 #include "tags/save/input_check.h"
+#include "tags/stream/byte_source.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
 #include "tags/toolkit/taglib_adapters.h"
@@ -101,10 +102,14 @@ constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
   return make_vorbis_tag(*file.tag(), {}, empty_vorbis_fields(packet.mid(PrefixSize)));
 };
 
-// Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file.
-constexpr auto kApeTag = [](auto& file) -> std::unique_ptr<Tag> {
-  return file.hasAPETag() ? make_ape_tag(file, *file.APETag()) : nullptr;
-};
+// Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file that `stream` holds.
+auto ape_tag(TagLib::IOStream& stream) {
+  return [&stream](auto& file) -> std::unique_ptr<Tag> {
+    if (!file.hasAPETag()) return nullptr;
+    tags::StreamBytes bytes(stream);
+    return make_ape_tag(bytes, *file.APETag());
+  };
+}
 
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                             tags::TagLibReading reading) {
@@ -150,11 +155,11 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
     case Container::speex:
       return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, kOggComment<kSpeexMark>);
     case Container::ape:
-      return parse_as<APE::File>(std::move(file), kSampleCount, kApeTag);
+      return parse_as<APE::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::musepack:
-      return parse_as<MPC::File>(std::move(file), kSampleCount, kApeTag);
+      return parse_as<MPC::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::wavpack:
-      return parse_as<WavPack::File>(std::move(file), kSampleCount, kApeTag);
+      return parse_as<WavPack::File>(std::move(file), kSampleCount, ape_tag(stream));
   }
   return std::nullopt;
 }

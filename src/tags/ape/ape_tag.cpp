@@ -1,9 +1,10 @@
-#include <apefooter.h>
 #include <apeitem.h>
-#include <tfile.h>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
+#include "tags/ape/ape_items.h"
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/taglib_adapters.h"
 
@@ -62,59 +63,51 @@ class ApeTag final : public Tag {
   std::vector<std::string> picture_keys_;  // upper case, in tag order
 };
 
-std::string ascii_upper(std::string text) {
-  for (char& c : text) {
+std::string ascii_upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return text;
+  return upper;
 }
 
-// Walks the item headers of the APE tag at the end of `file` (before an ID3v1 tag, where TagLib
-// looks for it too) and returns the upper-cased keys of the picture items in the order stored.
-std::vector<std::string> picture_keys_in_tag_order(TagLib::File& file) {
-  constexpr TagLib::offset_t kFooterSize = 32;
-  std::vector<std::string> keys;
-  const TagLib::offset_t length = file.length();
-  TagLib::offset_t footer = length - kFooterSize;
-  if (length >= 128) {
-    file.seek(length - 128);
-    if (file.readBlock(3) == "TAG") footer -= 128;
+// The upper-cased keys of the tag's picture items, each once, in the order they come in.
+class PictureKeys {
+ public:
+  explicit PictureKeys(const TagLib::APE::Tag& tag) : items_(tag.itemListMap()) {}
+
+  void add(std::string_view key) {
+    std::string upper = ascii_upper(key);
+    if (is_ape_picture_key(upper) && items_.contains(upper) && seen_.insert(upper).second)
+      keys_.push_back(std::move(upper));
   }
-  if (footer < 0) return keys;
-  file.seek(footer);
-  const TagLib::ByteVector footer_data = file.readBlock(kFooterSize);
-  if (!footer_data.startsWith("APETAGEX")) return keys;
-  const TagLib::APE::Footer parsed(footer_data);
-  const TagLib::offset_t tag_size = parsed.tagSize();
-  if (tag_size < kFooterSize || tag_size > footer + kFooterSize) return keys;
-  TagLib::offset_t item = footer + kFooterSize - tag_size;
-  for (unsigned int i = 0; i < parsed.itemCount(); ++i) {
-    file.seek(item);
-    const TagLib::ByteVector head = file.readBlock(8 + 256);
-    const int nul = head.size() > 8 ? head.find('\0', 8) : -1;
-    if (nul < 0) break;
-    const std::string key = ascii_upper(byte_text(head.mid(8, nul - 8)));
-    if (key.rfind("COVER ART (", 0) == 0) keys.push_back(key);
-    const TagLib::offset_t next = item + nul + 1 + head.toUInt(0, false);
-    if (next >= footer) break;
-    item = next;
+
+  // Those not added yet follow in the order of their keys.
+  std::vector<std::string> take() && {
+    for (const auto& item : items_) add(utf8_text(item.first));
+    return std::move(keys_);
   }
-  return keys;
-}
+
+ private:
+  const TagLib::APE::ItemListMap& items_;
+  std::unordered_set<std::string> seen_;
+  std::vector<std::string> keys_;
+};
 
 }  // namespace
 
-std::unique_ptr<Tag> make_ape_tag(TagLib::File& file, const TagLib::APE::Tag& tag) {
-  return std::make_unique<ApeTag>(tag, picture_keys_in_tag_order(file));
+// TagLib parsed the tag of the same bytes: the walk meets its items in stored order, unless it
+// stops short of some (a key whose end lies past the head the walk reads).
+std::unique_ptr<Tag> make_ape_tag(tags::ByteSource& file, const TagLib::APE::Tag& tag) {
+  PictureKeys keys(tag);
+  if (const auto footer = tags::find_ape_footer(file)) {
+    tags::walk_ape_items(file, *footer, [&](const tags::ApeItem& item) { keys.add(item.key); });
+  }
+  return std::make_unique<ApeTag>(tag, std::move(keys).take());
 }
 
 std::unique_ptr<Tag> make_ape_tag(const TagLib::APE::Tag& tag) {
-  std::vector<std::string> keys;
-  for (const auto& item : tag.itemListMap()) {
-    const std::string key = ascii_upper(utf8_text(item.first));
-    if (key.rfind("COVER ART (", 0) == 0) keys.push_back(key);
-  }
-  return std::make_unique<ApeTag>(tag, std::move(keys));
+  return std::make_unique<ApeTag>(tag, PictureKeys(tag).take());
 }
 
 }  // namespace quillmoor

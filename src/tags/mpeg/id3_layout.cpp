@@ -40,8 +40,17 @@ std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
 }
 
 std::optional<std::uint64_t> id3v1_offset(ByteSource& file) {
-  if (file.size() < 128 || file.read(file.size() - 128, 3) != "TAG") return std::nullopt;
-  return file.size() - 128;
+  const std::uint64_t size = file.size();
+  if (size < 128) return std::nullopt;
+  if (size >= 131) {
+    const std::string data = file.read(size - 131, 8);
+    if (data.size() != 8 || data.compare(3, 3, "TAG") != 0 || data == "APETAGEX") {
+      return std::nullopt;
+    }
+  } else if (file.read(size - 128, 3) != "TAG") {
+    return std::nullopt;
+  }
+  return size - 128;
 }
 
 std::vector<ByteRange> mpeg_layout(ByteSource& file) {

@@ -44,6 +44,12 @@ const char* ape_picture_key(std::uint32_t picture_type) {
   return kApePictureKeys[picture_type];
 }
 
+bool is_ape_picture_key(std::string_view key) {
+  constexpr std::string_view kPrefix = "Cover Art (";
+  return key.size() >= kPrefix.size() &&
+         equals_ignoring_ascii_case(key.substr(0, kPrefix.size()), kPrefix);
+}
+
 std::uint32_t ape_picture_type(std::string_view key) {
   for (std::uint32_t type = 0; type < kApePictureKeys.size(); ++type) {
     if (equals_ignoring_ascii_case(kApePictureKeys[type], key)) return type;

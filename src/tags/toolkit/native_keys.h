@@ -37,6 +37,9 @@ inline constexpr std::uint32_t kMp4CoverPictureType = kPictureTypeOther;
 inline constexpr std::uint32_t kApePictureTypeCount = 21;
 const char* ape_picture_key(std::uint32_t picture_type);
 
+// Whether an APE key is a picture's: "Cover Art (" in any ASCII letter case, then anything.
+bool is_ape_picture_key(std::string_view key);
+
 // The type an APE picture key names, ignoring ASCII letter case; type 0 for a key outside the
 // table.
 std::uint32_t ape_picture_type(std::string_view key);

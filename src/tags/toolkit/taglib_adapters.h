@@ -21,6 +21,10 @@
 
 namespace quillmoor {
 
+namespace tags {
+class ByteSource;
+}
+
 std::string utf8_text(const TagLib::String& text);
 std::string byte_text(const TagLib::ByteVector& bytes);
 
@@ -42,9 +46,9 @@ TagLib::ByteVector flac_comment_block(TagLib::File& file);
 
 std::unique_ptr<Tag> make_mp4_tag(const TagLib::MP4::Tag& tag);
 
-// `file` is read again for the order of the picture items, which TagLib's key-sorted item map
-// does not keep.
-std::unique_ptr<Tag> make_ape_tag(TagLib::File& file, const TagLib::APE::Tag& tag);
+// `file`, the bytes TagLib parsed the tag from, is read again for the order of the picture items,
+// which TagLib's key-sorted item map does not keep.
+std::unique_ptr<Tag> make_ape_tag(tags::ByteSource& file, const TagLib::APE::Tag& tag);
 // The same for a tag being edited, whose stored order is not known yet: its pictures come in the
 // order of their keys.
 std::unique_ptr<Tag> make_ape_tag(const TagLib::APE::Tag& tag);
