@@ -103,11 +103,9 @@ constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
 };
 
 // Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file that `stream` holds.
-auto ape_tag(TagLib::IOStream& stream) {
+auto ape_tag(tags::ReadStream& stream) {
   return [&stream](auto& file) -> std::unique_ptr<Tag> {
-    if (!file.hasAPETag()) return nullptr;
-    tags::StreamBytes bytes(stream);
-    return make_ape_tag(bytes, *file.APETag());
+    return file.hasAPETag() ? make_ape_tag(stream, *file.APETag()) : nullptr;
   };
 }
 

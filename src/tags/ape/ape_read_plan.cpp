@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tags/ape/ape_items.h"
-#include "tags/stream/byte_source.h"
 #include "tags/toolkit/native_keys.h"
 
 namespace quillmoor::tags {
@@ -26,10 +25,9 @@ void skip_picture(const ApeItem& item, ReadAhead& reads) {
 }  // namespace
 
 void skip_ape_pictures(ReadStream& stream) {
-  StreamBytes bytes(stream);
-  const auto footer = find_ape_footer(bytes);
+  const auto footer = find_ape_footer(stream);
   if (!footer) return;
-  walk_ape_items(bytes, *footer, [&](const ApeItem& item) { skip_picture(item, stream.reads()); });
+  walk_ape_items(stream, *footer, [&](const ApeItem& item) { skip_picture(item, stream.reads()); });
 }
 
 }  // namespace quillmoor::tags
