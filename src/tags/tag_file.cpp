@@ -25,7 +25,6 @@
 #include "tags/ogg/ogg_read_plan.h"
 #include "tags/riff/riff_read_plan.h"
 #include "tags/save/input_check.h"
-#include "tags/stream/byte_source.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
 #include "tags/toolkit/taglib_adapters.h"
