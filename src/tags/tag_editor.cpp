@@ -26,6 +26,7 @@
 #include "tags/mp4/mp4_metadata_mask.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/ogg/ogg_comment_save.h"
+#include "tags/ogg/vorbis_tag.h"
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"

@@ -22,7 +22,9 @@
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/id3v2_read_plan.h"
 #include "tags/mpeg/mpeg_frames.h"
+#include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/ogg_read_plan.h"
+#include "tags/ogg/vorbis_tag.h"
 #include "tags/riff/riff_read_plan.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
@@ -31,11 +33,6 @@
 
 namespace quillmoor {
 namespace {
-
-// The codec's mark before the comments of an Ogg comment packet: "\3vorbis", "OpusTags", none.
-constexpr std::size_t kVorbisMark = 7;
-constexpr std::size_t kOpusMark = 8;
-constexpr std::size_t kSpeexMark = 0;
 
 // What one container's reader makes of the stream.
 struct Parsed {
@@ -92,14 +89,15 @@ constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
 };
 
-// Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream, as its second
-// packet after the codec's own prefix.
-template <std::size_t PrefixSize>
-constexpr auto kOggComment = [](auto& file) -> std::unique_ptr<Tag> {
-  if (!file.tag()) return nullptr;
-  const TagLib::ByteVector packet = file.packet(1);
-  return make_vorbis_tag(*file.tag(), {}, empty_vorbis_fields(packet.mid(PrefixSize)));
-};
+// Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream; the read plan
+// walked its fields.
+auto ogg_comment(tags::OggComment& walked) {
+  return [&walked](auto& file) -> std::unique_ptr<Tag> {
+    if (!file.tag()) return nullptr;
+    return make_vorbis_tag(*file.tag(), {}, std::move(walked.empty_fields),
+                           std::move(walked.undecoded));
+  };
+}
 
 // Monkey's Audio, Musepack and WavPack: an APE tag at the end of the file that `stream` holds.
 auto ape_tag(tags::ReadStream& stream) {
@@ -109,7 +107,7 @@ auto ape_tag(tags::ReadStream& stream) {
 }
 
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
-                            tags::TagLibReading reading) {
+                            tags::TagLibReading reading, tags::OggComment& ogg_walk) {
   using namespace TagLib;
   auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
                                      reading == tags::TagLibReading::whole, stream);
@@ -142,15 +140,17 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
           std::move(file), kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
+            const ByteVector block = flac_comment_block(file);
+            tags::MemoryBytes comment(std::string_view(block.data(), block.size()));
             return make_vorbis_tag(*file.xiphComment(true), pictures,
-                                   empty_vorbis_fields(flac_comment_block(file)));
+                                   empty_vorbis_fields(comment, {0, block.size()}));
           });
     case Container::ogg_vorbis:
-      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, kOggComment<kVorbisMark>);
+      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
     case Container::opus:
-      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, kOggComment<kOpusMark>);
+      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, kOggComment<kSpeexMark>);
+      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
     case Container::ape:
       return parse_as<APE::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::musepack:
@@ -178,8 +178,9 @@ class TagLibFile final : public TagFile {
 };
 
 // The ranges whose size the file's first bytes give, announced before anything walks them, and
-// where the pictures' bytes are not needed, the ranges that hold them.
-void plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
+// where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of an
+// Ogg comment found (nothing for the other containers).
+tags::OggComment plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // The first read fetches a small window then: a tag at the start may begin with its picture,
   // which the head window would read before the plan marks it, and the audio headers of the
@@ -189,34 +190,36 @@ void plan_reads(Container container, tags::ReadStream& stream, PictureBytes pict
     stream.reads().small_head();
   }
   switch (container) {
-    case Container::mp4:
-      return tags::expect_mp4_moov(stream);
     case Container::ogg_vorbis:
-      return tags::expect_ogg_comment_packet(stream, kVorbisMark);
+      return tags::plan_ogg_comment_reads(stream, tags::kVorbisMark, skip);
     case Container::opus:
-      return tags::expect_ogg_comment_packet(stream, kOpusMark);
+      return tags::plan_ogg_comment_reads(stream, tags::kOpusMark, skip);
     case Container::speex:
-      return tags::expect_ogg_comment_packet(stream, kSpeexMark);
+      return tags::plan_ogg_comment_reads(stream, tags::kSpeexMark, skip);
+    case Container::mp4:
+      tags::expect_mp4_moov(stream);
+      break;
     case Container::wav:
-      return tags::plan_riff_reads(stream, false, skip);
     case Container::aiff:
-      return tags::plan_riff_reads(stream, true, skip);
+      tags::plan_riff_reads(stream, container == Container::aiff, skip);
+      break;
     case Container::mpeg:
     case Container::aac:
       if (skip) {
         tags::skip_id3v2_pictures_at_start(stream);
         if (container == Container::mpeg) tags::skip_ape_pictures(stream);
       }
-      return;
+      break;
     case Container::flac:
       if (skip) tags::skip_flac_pictures(stream);
-      return;
+      break;
     case Container::ape:
     case Container::musepack:
     case Container::wavpack:
       if (skip) tags::skip_ape_pictures(stream);
-      return;
+      break;
   }
+  return {};
 }
 
 std::optional<Container> container_of(std::string_view path) {
@@ -239,10 +242,10 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  plan_reads(*container, *stream, pictures);
+  tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
   const auto reading = tags::check_taglib_input(*container, *stream);
   if (!reading.ok()) return nullptr;
-  auto parsed = parse(*container, *stream, reading.value());
+  auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
 }

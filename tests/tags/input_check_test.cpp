@@ -249,5 +249,34 @@ TEST(InputCheck, RefusesMp4LengthsBeyondTagLibsInt) {
       "beyond what its length can hold");
 }
 
+// A Vorbis comment field whose length wraps TagLib's 32-bit position sends its parse back to the
+// same field as many times as the field count says (minutes for a comment of a megabyte); one
+// that runs past the comment only ends the parse.
+TEST(InputCheck, RefusesVorbisCommentsTagLibWouldParseAgainAndAgain) {
+  struct Stream {
+    const char* fixture;
+    Container container;
+  };
+  for (const Stream& c : {Stream{"covered/book.ogg", Container::ogg_vorbis},
+                          Stream{"covered/book.opus", Container::opus},
+                          Stream{"covered/book.spx", Container::speex},
+                          Stream{"covered/book.flac", Container::flac}}) {
+    SCOPED_TRACE(c.fixture);
+    const std::string bytes = quillmoor::testing::write_fixture_bytes(c.fixture);
+    // The title field's length, before its name.
+    const std::size_t title = bytes.find("=Old Title") - 5 - 4;
+    const auto with_length = [&](std::uint32_t length) {
+      std::string damaged = bytes;
+      for (int i = 0; i < 4; ++i) damaged[title + i] = static_cast<char>(length >> (8 * i));
+      return damaged;
+    };
+    expect_refusals(c.container,
+                    {{"as written", bytes, false},
+                     {"back to its own length", with_length(0xfffffffc), true},
+                     {"past the comment", with_length(0x7fffffff), false}},
+                    "wraps past 4 GiB");
+  }
+}
+
 }  // namespace
 }  // namespace quillmoor::tags

@@ -125,6 +125,24 @@ TEST(ReadAhead, SkippedRangesReadAsZerosAndAreNeverRead) {
   EXPECT_FALSE(file.touched_forbidden);
 }
 
+// A range skipped after a window has read it reads as zeros too, from the window it lies in,
+// with the bytes around it the file's and no read more.
+TEST(ReadAhead, SkippedAfterTheReadReadsAsZeros) {
+  const std::string content = random_bytes(512 * KiB, 4);
+  MemoryFile file(content);
+  ReadAhead reads(file);
+  ASSERT_EQ(read(reads, 0, 100), content.substr(0, 100));
+  const int before = file.reads;
+  reads.skip(10 * KiB, 22);
+  reads.skip(40 * KiB + 3, 5);
+  std::string expected = content.substr(0, 64 * KiB);
+  expected.replace(10 * KiB, 22, 22, '\0');
+  expected.replace(40 * KiB + 3, 5, 5, '\0');
+  EXPECT_EQ(read(reads, 0, 64 * KiB), expected);
+  EXPECT_EQ(read(reads, 10 * KiB + 20, 4), std::string(2, '\0') + content.substr(10 * KiB + 22, 2));
+  EXPECT_EQ(file.reads, before);
+}
+
 // How many positioned reads a pattern of TagLib's reads costs on a 3 MiB file (or a small one).
 TEST(ReadAhead, ReadsWhatTheReaderNeeds) {
   constexpr std::uint64_t kSize = 3 * 1024 * KiB;

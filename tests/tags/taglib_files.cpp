@@ -7,6 +7,7 @@
 #include <mp4file.h>
 #include <mpegfile.h>
 #include <opusfile.h>
+#include <speexfile.h>
 #include <tag.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
@@ -25,6 +26,7 @@ std::unique_ptr<TagLib::File> open_taglib_file(const std::string& extension,
     return std::make_unique<TagLib::MP4::File>(&stream);
   if (extension == "ogg") return std::make_unique<TagLib::Ogg::Vorbis::File>(&stream);
   if (extension == "opus") return std::make_unique<TagLib::Ogg::Opus::File>(&stream);
+  if (extension == "spx") return std::make_unique<TagLib::Ogg::Speex::File>(&stream);
   if (extension == "wav") return std::make_unique<TagLib::RIFF::WAV::File>(&stream);
   if (extension == "aiff") return std::make_unique<TagLib::RIFF::AIFF::File>(&stream);
   if (extension == "ape") return std::make_unique<TagLib::APE::File>(&stream);

@@ -1,14 +1,17 @@
 // Opening with the pictures' bytes not needed, over files whose tags hold a 200 KB cover as
-// taggers write them: the same fields, duration and picture list as a full read, the images'
-// bytes never read from the file, and few reads; damaged sizes around the pictures change
-// nothing else either.
+// taggers write them: the same fields, duration and picture list as a full read, and the same
+// first bytes of each image; the images' bytes never read from the file where they are stored
+// as they are (the Ogg formats keep them in base64), and few reads; damaged sizes and fields
+// around the pictures change nothing else either.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,12 +50,14 @@ struct Reading {
   std::optional<std::string> description;
   bool has_pictures = false;
   std::vector<std::size_t> picture_sizes;
+  // Each picture's type, MIME type, description and the first KiB of its image.
+  std::vector<std::tuple<std::uint32_t, std::string, std::string, std::string>> picture_heads;
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
 
   bool same_as(const Reading& other) const {
     return opened == other.opened && duration == other.duration && fields == other.fields &&
            description == other.description && has_pictures == other.has_pictures &&
-           picture_sizes == other.picture_sizes;
+           picture_sizes == other.picture_sizes && picture_heads == other.picture_heads;
   }
 };
 
@@ -72,20 +77,26 @@ Reading read_tags(const std::string& name, std::string bytes, PictureBytes pictu
     }
     reading.description = tag->description_text();
     reading.has_pictures = tag->has_pictures();
-    for (const Picture& picture : tag->pictures())
+    for (const Picture& picture : tag->pictures()) {
       reading.picture_sizes.push_back(picture.data.size());
+      reading.picture_heads.emplace_back(picture.picture_type, picture.mime_text,
+                                         picture.description, picture.data.substr(0, KiB));
+    }
   }
   return reading;
 }
 
 struct Covered {
   const char* name;
-  int most_reads;  // 0: not bounded here
+  int most_reads;       // 0: not bounded here
+  bool base64 = false;  // the cover is not in the file as it is
 };
 
 const Covered kCovered[] = {
-    {"v23.mp3", 3},  {"v24.mp3", 3},   {"both.mp3", 0}, {"stream.aac", 0}, {"book.flac", 3},
-    {"book.wav", 3}, {"book.aiff", 3}, {"book.wv", 3},  {"book.ape", 0},
+    {"v23.mp3", 3},        {"v24.mp3", 3},        {"both.mp3", 0},        {"stream.aac", 0},
+    {"book.flac", 3},      {"book.wav", 3},       {"book.aiff", 3},       {"book.wv", 3},
+    {"book.ape", 0},       {"book.ogg", 3, true}, {"book.opus", 3, true}, {"book.spx", 3, true},
+    {"two.opus", 3, true},
 };
 
 TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
@@ -99,6 +110,10 @@ TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
     EXPECT_TRUE(full.has_pictures);
     EXPECT_EQ(full.fields.front(), "Old Title");
     EXPECT_TRUE(lean.same_as(full));
+    if (covered.most_reads) {
+      EXPECT_LE(lean.reads.size(), std::size_t(covered.most_reads));
+    }
+    if (covered.base64) continue;
     // Every copy of the cover in the file, less its first and last 16 KiB and a page: what the
     // first read of a tag at the start, or the tail window its footer is read with, holds.
     std::size_t copies = 0;
@@ -111,7 +126,6 @@ TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
       }
     }
     EXPECT_GE(copies, 1u);
-    if (covered.most_reads) EXPECT_LE(lean.reads.size(), std::size_t(covered.most_reads));
   }
 }
 
@@ -141,6 +155,12 @@ TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
   const auto cover_at = [&](const std::string& bytes) { return bytes.find(cover); };
   // The APE item's value length, before its flags, key ("Cover Art (Front)") and file name.
   const auto ape_item = [&](const std::string& bytes) { return cover_at(bytes) - 10 - 18 - 8; };
+  // The base64 of the `nth` METADATA_BLOCK_PICTURE field of an Ogg comment.
+  const auto base64 = [](const std::string& bytes, int nth = 1) {
+    std::size_t at = 0;
+    for (int i = 0; i < nth; ++i) at = bytes.find("METADATA_BLOCK_PICTURE=", at) + 23;
+    return at;
+  };
   struct Damage {
     const char* fixture;
     const char* what;
@@ -173,6 +193,21 @@ TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
        [&](std::string& b) { add_to_field(b, ape_item(b), 0x7fffff00, false); }},
       {"book.wav", "APIC size 100 KiB short",
        [&](std::string& b) { add_to_field(b, apic(b), -100 * 1024, true); }},
+      {"book.opus", "a byte outside base64's alphabet",
+       [&](std::string& b) { b[base64(b) + 30000] = '*'; }},
+      {"book.opus", "the MIME type's length past the picture",
+       [&](std::string& b) { b[base64(b) + 5] = '/'; }},
+      {"book.opus", "the field renamed to a text field's",
+       [&](std::string& b) { b[base64(b) - 2] = 'X'; }},
+      {"book.ogg", "the field's name in lower case",
+       [&](std::string& b) {
+         for (std::size_t at = base64(b) - 23; b[at] != '='; ++at)
+           b[at] = static_cast<char>(std::tolower(b[at]));
+       }},
+      {"two.opus", "the back cover's base64 damaged",
+       [&](std::string& b) { b[base64(b, 2) + 100] = '*'; }},
+      {"book.spx", "the file cut within the picture",
+       [&](std::string& b) { b.resize(base64(b) + 100000); }},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(std::string(damage.fixture) + ": " + damage.what);

@@ -1,9 +1,17 @@
 #include "tags/flac/flac_blocks.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "tags/mpeg/id3_layout.h"
+
 namespace quillmoor::tags {
+namespace {
+
+constexpr int kVorbisCommentBlock = 4;
+
+}  // namespace
 
 std::uint64_t walk_flac_blocks(ByteSource& file, std::uint64_t marker,
                                const std::function<bool(const FlacBlock&)>& visit) {
@@ -18,6 +26,24 @@ std::uint64_t walk_flac_blocks(ByteSource& file, std::uint64_t marker,
     if (!visit(block)) break;
   }
   return next;
+}
+
+std::optional<std::uint64_t> flac_marker(ByteSource& file) {
+  const auto id3v2 = id3v2_at_start(file);
+  return find(file, "fLaC", id3v2 ? id3v2->end() : 0);
+}
+
+std::optional<ByteRange> flac_comment_block_range(ByteSource& file) {
+  const auto marker = flac_marker(file);
+  if (!marker) return std::nullopt;
+  std::optional<ByteRange> comment;
+  walk_flac_blocks(file, *marker, [&](const FlacBlock& block) {
+    if (block.type != kVorbisCommentBlock) return true;
+    const std::uint64_t end = std::min(block.end(), file.size());
+    comment = ByteRange{block.offset, end > block.offset ? end - block.offset : 0};
+    return false;
+  });
+  return comment;
 }
 
 }  // namespace quillmoor::tags

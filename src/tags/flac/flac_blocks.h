@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "tags/stream/byte_source.h"
+#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
@@ -23,5 +25,11 @@ struct FlacBlock {
 // time, so that a file of countless empty blocks costs no memory.
 std::uint64_t walk_flac_blocks(ByteSource& file, std::uint64_t marker,
                                const std::function<bool(const FlacBlock&)>& visit);
+
+// Where TagLib finds the "fLaC" marker: after an ID3v2 tag at the start, if any.
+std::optional<std::uint64_t> flac_marker(ByteSource& file);
+
+// The bytes of the VORBIS_COMMENT block TagLib parses, the first one, as far as the file holds it.
+std::optional<ByteRange> flac_comment_block_range(ByteSource& file);
 
 }  // namespace quillmoor::tags

@@ -9,9 +9,8 @@ namespace quillmoor::tags {
 
 std::vector<ByteRange> flac_layout(ByteSource& file) {
   std::vector<ByteRange> ranges;
-  const auto id3v2 = id3v2_at_start(file);
-  if (id3v2) ranges.push_back(*id3v2);
-  const auto marker = find(file, "fLaC", id3v2 ? id3v2->end() : 0);
+  if (const auto id3v2 = id3v2_at_start(file)) ranges.push_back(*id3v2);
+  const auto marker = flac_marker(file);
   if (!marker) return ranges;
   const std::uint64_t end = walk_flac_blocks(file, *marker, [](const FlacBlock&) { return true; });
   ranges.push_back({*marker, std::min(end, file.size()) - *marker});

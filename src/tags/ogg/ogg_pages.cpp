@@ -20,28 +20,81 @@ std::optional<OggPage> ogg_page(ByteSource& file, std::uint64_t offset) {
   return page;
 }
 
-std::string ogg_packet_start(ByteSource& file, std::size_t index, std::size_t length) {
-  std::string packet;
-  std::size_t current = 0;  // the packet the next segment belongs to
-  const auto start = find(file, "OggS", 0);
-  // No further than the bytes asked for: the pages after them are not read.
-  for (std::uint64_t offset = start.value_or(file.size());
-       current <= index && packet.size() < length;) {
-    const auto page = ogg_page(file, offset);
-    if (!page) break;
+OggPacket::OggPacket(ByteSource& file, std::size_t index)
+    : file_(file), index_(index), next_page_(find(file, "OggS", 0)) {}
+
+void OggPacket::locate(std::uint64_t end) {
+  while (next_page_ && located_ < end) {
+    const auto page = ogg_page(file_, *next_page_);
+    if (!page) {
+      next_page_.reset();
+      return;
+    }
     std::uint64_t data = ogg_page_data(*page);
+    bool ended = false;
     for (const char lacing : page->segments) {
       const auto size = static_cast<unsigned char>(lacing);
-      if (current == index && packet.size() < length) {
-        packet += file.read(data, std::min<std::size_t>(size, length - packet.size()));
+      if (current_ == index_ && data < file_.size()) {
+        // What the file holds of it: a short file gives TagLib a short packet.
+        const std::uint64_t held = std::min<std::uint64_t>(size, file_.size() - data);
+        if (!pieces_.empty() && pieces_.back().bytes.end() == data) {
+          pieces_.back().bytes.length += held;
+        } else if (held > 0) {
+          pieces_.push_back({located_, {data, held}});
+        }
+        located_ += held;
       }
       data += size;
-      if (size < 255 && ++current > index) break;
+      if (size < 255 && current_++ == index_) {
+        ended = true;
+        break;
+      }
     }
-    if (page->last_of_stream) break;
-    offset += page->size;
+    if (ended) found_ = !page->last_of_stream;
+    next_page_.reset();
+    if (!ended && !page->last_of_stream) next_page_ = page->offset + page->size;
   }
-  return packet;
+}
+
+std::uint64_t OggPacket::size() {
+  locate(UINT64_MAX);
+  return located_;
+}
+
+bool OggPacket::found() {
+  locate(UINT64_MAX);
+  return found_;
+}
+
+std::vector<ByteRange> OggPacket::file_ranges(std::uint64_t offset, std::uint64_t length) {
+  locate(offset + length);
+  std::vector<ByteRange> ranges;
+  const std::uint64_t end = std::min(offset + length, located_);
+  for (const Piece& piece : pieces_) {
+    const std::uint64_t piece_end = piece.packet_offset + piece.bytes.length;
+    if (piece_end <= offset || piece.packet_offset >= end) continue;
+    const std::uint64_t from = std::max(offset, piece.packet_offset);
+    const std::uint64_t to = std::min(end, piece_end);
+    ranges.push_back({piece.bytes.offset + (from - piece.packet_offset), to - from});
+  }
+  return ranges;
+}
+
+std::string OggPacket::read(std::uint64_t offset, std::size_t length) {
+  std::string bytes;
+  for (const ByteRange& range : file_ranges(offset, length)) {
+    bytes += file_.read(range.offset, static_cast<std::size_t>(range.length));
+  }
+  return bytes;
+}
+
+ByteRange ogg_comment_range(OggPacket& packet, std::size_t mark) {
+  const std::uint64_t size = packet.size();
+  return size > mark ? ByteRange{mark, size - mark} : ByteRange{size, 0};
+}
+
+std::string ogg_packet_start(ByteSource& file, std::size_t index, std::size_t length) {
+  return OggPacket(file, index).read(0, length);
 }
 
 }  // namespace quillmoor::tags

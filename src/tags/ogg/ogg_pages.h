@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tags/stream/byte_source.h"
+#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
@@ -27,6 +29,49 @@ std::optional<OggPage> ogg_page(ByteSource& file, std::uint64_t offset);
 inline std::uint64_t ogg_page_data(const OggPage& page) {
   return page.offset + 27 + page.segments.size();
 }
+
+// Packet `index` of the stream, read where its pages hold it rather than copied out of them: the
+// page walk goes only as far as the reads ask. Offsets are the packet's own.
+class OggPacket final : public ByteSource {
+ public:
+  // Reads `file`, which must outlive this.
+  OggPacket(ByteSource& file, std::size_t index);
+  OggPacket(const OggPacket&) = delete;
+  OggPacket& operator=(const OggPacket&) = delete;
+
+  // All of it, walking every page it spans.
+  std::uint64_t size() override;
+  std::string read(std::uint64_t offset, std::size_t length) override;
+  // Whether TagLib's Ogg reader finds the packet, which it reads as empty where not: the packet
+  // ends, after valid pages only, on a page that does not end the stream.
+  bool found();
+  // Where the file holds the packet's bytes [offset, offset + length), in order.
+  std::vector<ByteRange> file_ranges(std::uint64_t offset, std::uint64_t length);
+
+ private:
+  // Walks on until `end` bytes of the packet are located or its pages end.
+  void locate(std::uint64_t end);
+
+  struct Piece {
+    std::uint64_t packet_offset = 0;
+    ByteRange bytes;  // in the file
+  };
+  ByteSource& file_;
+  std::size_t index_;
+  std::optional<std::uint64_t> next_page_;  // none once the walk is over
+  std::size_t current_ = 0;                 // the packet the next segment belongs to
+  std::vector<Piece> pieces_;
+  std::uint64_t located_ = 0;
+  bool found_ = false;
+};
+
+// The codec's mark before the comments of an Ogg comment packet: "\3vorbis", "OpusTags", none.
+constexpr std::size_t kVorbisMark = 7;
+constexpr std::size_t kOpusMark = 8;
+constexpr std::size_t kSpeexMark = 0;
+
+// Where the comment lies in the comment packet: after the codec's mark, of `mark` bytes.
+ByteRange ogg_comment_range(OggPacket& packet, std::size_t mark);
 
 // Up to `length` leading bytes of packet `index` of the stream.
 std::string ogg_packet_start(ByteSource& file, std::size_t index, std::size_t length);

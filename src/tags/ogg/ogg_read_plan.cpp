@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "tags/ogg/ogg_pages.h"
+#include "tags/ogg/vorbis_fields.h"
+#include "tags/ogg/vorbis_picture_field.h"
 #include "tags/stream/byte_source.h"
+#include "tags/tag_model.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -16,6 +19,9 @@ constexpr std::uint64_t kPageData = 255 * 255;
 constexpr std::uint64_t kPageHeader = 27 + 255;
 // Comments after the one that runs past the bytes looked at are short ones, as taggers write.
 constexpr std::uint64_t kSlack = 8 * 1024;
+// The fields TagLib decodes as pictures; it takes their names in any case.
+constexpr const char* kPictureField = "METADATA_BLOCK_PICTURE";
+constexpr const char* kCoverArtField = "COVERART";
 
 // The packet's length from its length fields: the vendor string, then each comment's; where a
 // comment runs past `start`, it and some slack.
@@ -40,18 +46,57 @@ std::uint64_t comment_packet_length(std::string_view start, std::size_t prefix) 
   return at + 1;  // Vorbis' framing bit
 }
 
+// The pictures of the `comment` bytes of `packet`, with their names hidden from TagLib; none where
+// a picture field is one the walk cannot list as TagLib would.
+std::vector<PictureHead> hide_pictures(OggPacket& packet, const ByteRange& comment,
+                                       ReadAhead& reads) {
+  std::vector<PictureHead> pictures;
+  std::vector<ByteRange> names;  // in the packet
+  bool listed = true;
+  walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
+    const auto name = vorbis_field_name(packet, field);
+    if (!name) return true;
+    // TagLib's text of the name ends at a zero byte.
+    const std::string_view key = std::string_view(*name).substr(0, name->find('\0'));
+    if (!equals_ignoring_ascii_case(key, kPictureField)) {
+      listed = !equals_ignoring_ascii_case(key, kCoverArtField);
+      return listed;
+    }
+    auto picture = undecoded_picture(packet, field, name->size());
+    listed = picture.has_value();
+    if (!listed) return false;
+    pictures.push_back(std::move(*picture));
+    names.push_back({field.offset, name->size()});
+    return true;
+  });
+  if (!listed) return {};
+  for (const ByteRange& name : names) {
+    for (const ByteRange& bytes : packet.file_ranges(name.offset, name.length)) {
+      reads.skip(bytes.offset, bytes.length);
+    }
+  }
+  return pictures;
+}
+
 }  // namespace
 
-void expect_ogg_comment_packet(ReadStream& stream, std::size_t prefix) {
+OggComment plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix, bool skip_pictures) {
   ByteSource& bytes = stream;
   // The packet first: its search for the first page is then the first read, and sizes the head.
-  const std::string packet = ogg_packet_start(bytes, 1, kLooked);
+  OggPacket packet(bytes, 1);
+  const std::string start = packet.read(0, kLooked);
   const auto first = ogg_page(bytes, 0);
-  const std::uint64_t length = first ? comment_packet_length(packet, prefix) : 0;
+  const std::uint64_t length = first ? comment_packet_length(start, prefix) : 0;
   if (length > kLooked) {
     const std::uint64_t pages = length / kPageData + 1;
     stream.reads().expect(first->offset + first->size, length + pages * kPageHeader);
   }
+  OggComment walked;
+  if (!packet.found()) return walked;  // TagLib reads no fields
+  const ByteRange comment = ogg_comment_range(packet, prefix);
+  walked.empty_fields = empty_vorbis_fields(packet, comment);
+  if (skip_pictures) walked.undecoded = hide_pictures(packet, comment, stream.reads());
+  return walked;
 }
 
 }  // namespace quillmoor::tags

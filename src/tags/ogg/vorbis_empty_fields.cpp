@@ -4,7 +4,8 @@
 #include <cctype>
 #include <optional>
 
-#include "tags/toolkit/taglib_adapters.h"
+#include "tags/ogg/vorbis_fields.h"
+#include "tags/ogg/vorbis_tag.h"
 
 namespace quillmoor {
 namespace {
@@ -13,37 +14,23 @@ constexpr unsigned kFlacBlockHeaderSize = 4;
 constexpr unsigned kFlacCommentBlock = 4;
 constexpr int kMaxFlacBlocks = 1024;  // a damaged chain of "not last" blocks still ends
 
-// A little-endian 32-bit count or length at `*at`, moving past it; none past the end.
-std::optional<unsigned> read_le32(const TagLib::ByteVector& data, unsigned& at) {
-  if (data.size() < 4 || at > data.size() - 4) return std::nullopt;
-  const unsigned value = data.toUInt(at, false);
-  at += 4;
-  return value;
-}
-
 }  // namespace
 
-std::set<std::string> empty_vorbis_fields(const TagLib::ByteVector& comment) {
+std::set<std::string> empty_vorbis_fields(tags::ByteSource& source,
+                                          const tags::ByteRange& comment) {
   std::set<std::string> empty;
   std::set<std::string> seen;
-  unsigned at = 0;
-  const auto vendor = read_le32(comment, at);
-  if (!vendor || *vendor > comment.size() - at) return empty;
-  at += *vendor;
-  const auto count = read_le32(comment, at);
-  for (unsigned i = 0; count && i < *count; ++i) {
-    const auto length = read_le32(comment, at);
-    if (!length || *length > comment.size() - at) break;
-    const std::string field(comment.data() + at, *length);
-    at += *length;
-    const std::size_t equals = field.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
-    std::string name = field.substr(0, equals);
-    std::transform(name.begin(), name.end(), name.begin(),
+  tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
+    std::optional<std::string> name = tags::vorbis_field_name(source, field);
+    if (!name) return true;
+    std::transform(name->begin(), name->end(), name->begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     // Only the first value of a field counts, as only the first is read.
-    if (seen.insert(name).second && equals + 1 == field.size()) empty.insert(std::move(name));
-  }
+    if (seen.insert(*name).second && name->size() + 1 == field.length) {
+      empty.insert(std::move(*name));
+    }
+    return true;
+  });
   return empty;
 }
 

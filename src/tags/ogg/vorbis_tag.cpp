@@ -1,26 +1,19 @@
+#include "tags/ogg/vorbis_tag.h"
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/taglib_adapters.h"
 
 namespace quillmoor {
 namespace {
 
-Picture to_picture(const TagLib::FLAC::Picture& source) {
-  Picture picture;
-  picture.picture_type = static_cast<std::uint32_t>(source.type());
-  picture.mime_text = utf8_text(source.mimeType());
-  picture.mime_kind = mime_kind_from_text(picture.mime_text);
-  picture.description = utf8_text(source.description());
-  picture.data = byte_text(source.data());
-  return picture;
-}
-
 class VorbisTag final : public Tag {
  public:
   VorbisTag(TagLib::Ogg::XiphComment& comment, TagLib::List<TagLib::FLAC::Picture*> block_pictures,
-            std::set<std::string> empty_fields)
+            std::set<std::string> empty_fields, std::vector<PictureHead> undecoded)
       : comment_(comment),
         block_pictures_(std::move(block_pictures)),
-        empty_fields_(std::move(empty_fields)) {}
+        empty_fields_(std::move(empty_fields)),
+        undecoded_(std::move(undecoded)) {}
 
   TagType type() const override { return TagType::vorbis_comments; }
 
@@ -33,7 +26,7 @@ class VorbisTag final : public Tag {
   }
 
   bool has_pictures() const override {
-    return !block_pictures_.isEmpty() || !comment_.pictureList().isEmpty();
+    return !block_pictures_.isEmpty() || !comment_.pictureList().isEmpty() || !undecoded_.empty();
   }
 
   std::vector<Picture> pictures() const override {
@@ -42,6 +35,10 @@ class VorbisTag final : public Tag {
       pictures.push_back(to_picture(*picture));
     for (const TagLib::FLAC::Picture* picture : comment_.pictureList()) {
       pictures.push_back(to_picture(*picture));
+    }
+    for (const PictureHead& head : undecoded_) {
+      Picture& picture = pictures.emplace_back(head.picture);
+      picture.data.resize(head.size, '\0');
     }
     return pictures;
   }
@@ -58,14 +55,27 @@ class VorbisTag final : public Tag {
   TagLib::Ogg::XiphComment& comment_;
   TagLib::List<TagLib::FLAC::Picture*> block_pictures_;
   std::set<std::string> empty_fields_;
+  std::vector<PictureHead> undecoded_;
 };
 
 }  // namespace
 
+Picture to_picture(const TagLib::FLAC::Picture& source) {
+  Picture picture;
+  picture.picture_type = static_cast<std::uint32_t>(source.type());
+  picture.mime_text = utf8_text(source.mimeType());
+  picture.mime_kind = mime_kind_from_text(picture.mime_text);
+  picture.description = utf8_text(source.description());
+  picture.data = byte_text(source.data());
+  return picture;
+}
+
 std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
                                      TagLib::List<TagLib::FLAC::Picture*> block_pictures,
-                                     std::set<std::string> empty_fields) {
-  return std::make_unique<VorbisTag>(comment, std::move(block_pictures), std::move(empty_fields));
+                                     std::set<std::string> empty_fields,
+                                     std::vector<PictureHead> undecoded) {
+  return std::make_unique<VorbisTag>(comment, std::move(block_pictures), std::move(empty_fields),
+                                     std::move(undecoded));
 }
 
 }  // namespace quillmoor

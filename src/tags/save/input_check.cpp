@@ -1,6 +1,7 @@
 #include "tags/save/input_check.h"
 
 #include "tags/ape/ape_input_check.h"
+#include "tags/flac/flac_blocks.h"
 #include "tags/mp4/mp4_input_check.h"
 #include "tags/ogg/ogg_input_check.h"
 #include "tags/riff/riff_input_check.h"
@@ -21,6 +22,11 @@ Outcome<TagLibReading> check_container(Container container, ByteSource& file) {
       return whole_unless(check_opus_input(file));
     case Container::speex:
       return whole_unless(check_speex_input(file));
+    case Container::flac:
+      if (const auto comment = flac_comment_block_range(file)) {
+        return whole_unless(check_vorbis_comment(file, *comment));
+      }
+      return Result::success(TagLibReading::whole);
     case Container::mp4:
       return whole_unless(check_mp4_input(file));
     case Container::ape:  // the APE tag at the end is read without the header

@@ -3,9 +3,11 @@
 // from sample rates, sample counts and time scales that a file sets as it likes (Ogg Vorbis,
 // Opus, Speex, WAV, AIFF, MP4 and Monkey's Audio, where an APE stream shorter than about 18 ms
 // counts as such), round an AIFF sample rate past any int, or store a number from the file in an
-// enum that cannot hold it (the type of an MP4 data box). Such files are refused before TagLib
-// reads them, by the reader and the editor alike, except Monkey's Audio files: TagLib reads their
-// APE tag without the header, so their tags are read (and written) without audio properties.
+// enum that cannot hold it (the type of an MP4 data box); or that would keep it parsing for
+// minutes: a Vorbis comment field (Ogg, FLAC) whose length wraps its 32-bit position sends it
+// back over the same bytes as many times as the field count says. Such files are refused before
+// TagLib reads them, by the reader and the editor alike, except Monkey's Audio files: TagLib reads
+// their APE tag without the header, so their tags are read (and written) without audio properties.
 // Internal to src/tags.
 #pragma once
 

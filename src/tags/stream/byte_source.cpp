@@ -23,19 +23,6 @@ std::string StreamBytes::read(std::uint64_t offset, std::size_t length) {
   return std::string(data.data(), data.size());
 }
 
-std::uint64_t big_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (const char c : bytes) value = value << 8 | static_cast<unsigned char>(c);
-  return value;
-}
-
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (auto c = bytes.rbegin(); c != bytes.rend(); ++c)
-    value = value << 8 | static_cast<unsigned char>(*c);
-  return value;
-}
-
 std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from) {
   for (std::uint64_t at = from; at < file.size(); at += kSearchBlock) {
     const std::string block = file.read(at, kSearchBlock + pattern.size() - 1);

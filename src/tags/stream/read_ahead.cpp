@@ -164,22 +164,17 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
   std::size_t done = 0;
   while (done < length) {
     const std::uint64_t at = offset + done;
-    Window* window = window_holding(at);
-    const ByteRange* skipped = window ? nullptr : next_skipped(at);
-    const std::uint64_t ceiling = skipped ? skipped->offset : size();
+    const ByteRange* skipped = next_skipped(at);
     if (skipped && skipped->offset <= at) {
-      // Skipped: zeros up to the range's end or the next window that holds some of it.
-      std::uint64_t zeros_end = std::min(offset + length, skipped->end());
-      for (const Window& other : windows_) {
-        if (other.size > 0 && other.offset > at) zeros_end = std::min(zeros_end, other.offset);
-      }
-      const auto zeros = static_cast<std::size_t>(zeros_end - at);
+      const auto zeros = static_cast<std::size_t>(std::min(offset + length, skipped->end()) - at);
       if (holds != Out::zeros) std::memset(out + done, 0, zeros);
       done += zeros;
       continue;
     }
+    const std::uint64_t ceiling = skipped ? skipped->offset : size();
     const auto straight =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - done, ceiling - at));
+    Window* window = window_holding(at);
     if (!window && straight >= kStraightRead) {
       // A large block (an audio pass, a huge picture): no window is worth the copy.
       auto got = file_.read_at(at, out + done, straight);
@@ -194,8 +189,7 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
       window = fetched.value();
       if (!window->holds(at)) break;  // the file is shorter than when it was opened
     }
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, window->end() - at));
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(straight, window->end() - at));
     std::memcpy(out + done, window->buffer.bytes.get() + (at - window->offset), n);
     done += n;
   }

@@ -11,9 +11,9 @@
 // go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
 // Windows start on a page of the file (or where a skipped range ends). The file is never seeked.
 // The windows' buffers come from a store kept between files (window_buffers.h), not the heap.
-// Ranges announced by skip() (a picture's bytes that nobody will use) are never read: what no
-// window holds of them reads as zeros, and no window reaches into them. Not thread-safe: one stream
-// reads through it at a time.
+// Ranges announced by skip() (a picture's bytes that nobody will use) read as zeros and are never
+// read from the file: no window reaches into them. Not thread-safe: one stream reads through it
+// at a time.
 #pragma once
 
 #include <array>
@@ -56,8 +56,9 @@ class ReadAhead final : public RandomAccessFile {
   // The reader will read [offset, offset + length): the first read in it fetches all of it that
   // no window holds yet (up to a bound, past which windows grow as usual).
   void expect(std::uint64_t offset, std::uint64_t length);
-  // Nobody will use the bytes of [offset, offset + length): those no window holds yet read as
-  // zeros from now on, without touching the file. Ranges may be announced in any order.
+  // Nobody will use the bytes of [offset, offset + length): they read as zeros from now on, also
+  // where a window holds them already, without touching the file. Ranges may be announced in any
+  // order.
   void skip(std::uint64_t offset, std::uint64_t length);
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.

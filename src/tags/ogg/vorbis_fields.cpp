@@ -1,0 +1,57 @@
+#include "tags/ogg/vorbis_fields.h"
+
+#include <algorithm>
+
+namespace quillmoor::tags {
+namespace {
+
+// Where a name is looked for at a time: names are short, and a field may be a picture's megabyte.
+constexpr std::size_t kNameLook = 256;
+
+}  // namespace
+
+bool walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
+                        const std::function<bool(const VorbisField&)>& visit) {
+  if (comment.length == 0 || comment.length > UINT32_MAX) return true;
+  const auto size = static_cast<std::uint32_t>(comment.length);
+  // TagLib's toUInt: as many bytes as there are, none past the end.
+  const auto number = [&](std::uint32_t at) -> std::uint32_t {
+    if (at >= size) return 0;
+    return static_cast<std::uint32_t>(
+        little_endian(source.read(comment.offset + at, std::min<std::uint32_t>(4, size - at))));
+  };
+  std::uint32_t at = 4 + number(0);  // past the vendor string
+  const std::uint32_t count = number(at);
+  at += 4;
+  if (count > (size - 8) / 4) return true;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t length = number(at);
+    at += 4;
+    const std::uint32_t offset = std::min(at, size);
+    if (length > UINT32_MAX - at) return false;
+    at += length;
+    if (at > size) return true;
+    if (!visit({comment.offset + offset, std::min(length, size - offset)})) return true;
+  }
+  return true;
+}
+
+std::optional<std::string> vorbis_field_name(ByteSource& comment, const VorbisField& field) {
+  std::string name;
+  for (std::uint64_t at = 0; at < field.length;) {
+    const std::string bytes = comment.read(
+        field.offset + at,
+        static_cast<std::size_t>(std::min<std::uint64_t>(kNameLook, field.length - at)));
+    if (bytes.empty()) break;
+    const std::size_t equals = bytes.find('=');
+    name.append(bytes, 0, equals);
+    if (equals != std::string::npos) {
+      if (name.empty()) break;
+      return name;
+    }
+    at += bytes.size();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillmoor::tags

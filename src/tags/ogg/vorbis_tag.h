@@ -1,0 +1,49 @@
+// The tag model over TagLib's Vorbis comments, for FLAC files and the Ogg streams. Internal to
+// src/tags; a tag points into the comment that its TagFile owns and must not outlive it.
+#pragma once
+
+#include <flacpicture.h>
+#include <tfile.h>
+#include <tlist.h>
+#include <xiphcomment.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tags/stream/byte_source.h"
+#include "tags/tag.h"
+#include "tags/toolkit/byte_range.h"
+
+namespace quillmoor {
+
+// A picture listed without its image decoded: the picture with the image's first bytes, and the
+// image's whole size.
+struct PictureHead {
+  Picture picture;
+  std::size_t size = 0;
+};
+
+// The tag model's picture of TagLib's.
+Picture to_picture(const TagLib::FLAC::Picture& source);
+
+// `block_pictures` are a FLAC file's picture blocks, which come before any picture inside the
+// comment itself; empty for Ogg streams. `empty_fields` are the fields whose first value is
+// empty, which TagLib drops while it parses (see empty_vorbis_fields). `undecoded` are the
+// comment's pictures that TagLib was kept from (tags/ogg/ogg_read_plan.h), after its own.
+std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
+                                     TagLib::List<TagLib::FLAC::Picture*> block_pictures,
+                                     std::set<std::string> empty_fields,
+                                     std::vector<PictureHead> undecoded = {});
+
+// The upper-cased names of the fields whose first value is empty in a raw Vorbis comment, the
+// `comment` bytes of `source` (an Ogg comment packet after its codec's mark, or a FLAC
+// VORBIS_COMMENT block).
+std::set<std::string> empty_vorbis_fields(tags::ByteSource& source, const tags::ByteRange& comment);
+
+// The raw VORBIS_COMMENT metadata block of a FLAC file; empty when there is none.
+TagLib::ByteVector flac_comment_block(TagLib::File& file);
+
+}  // namespace quillmoor
