@@ -184,9 +184,9 @@ tags::OggComment plan_reads(Container container, tags::ReadStream& stream, Pictu
   const bool skip = pictures == PictureBytes::not_needed;
   // The first read fetches a small window then: a tag at the start may begin with its picture,
   // which the head window would read before the plan marks it, and the audio headers of the
-  // other containers need little. MP4 and Ogg plan their reads of the head themselves.
-  if (skip && container != Container::mp4 && container != Container::ogg_vorbis &&
-      container != Container::opus && container != Container::speex) {
+  // other containers need little. Ogg plans its reads of the head itself.
+  if (skip && container != Container::ogg_vorbis && container != Container::opus &&
+      container != Container::speex) {
     stream.reads().small_head();
   }
   switch (container) {
@@ -197,7 +197,7 @@ tags::OggComment plan_reads(Container container, tags::ReadStream& stream, Pictu
     case Container::speex:
       return tags::plan_ogg_comment_reads(stream, tags::kSpeexMark, skip);
     case Container::mp4:
-      tags::expect_mp4_moov(stream);
+      tags::plan_mp4_reads(stream, skip);
       break;
     case Container::wav:
     case Container::aiff:

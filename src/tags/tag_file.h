@@ -16,7 +16,7 @@ namespace quillmoor {
 enum class PictureBytes {
   needed,
   // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images
-  // must not be used: in ID3v2, FLAC and APE tags they are not read from the file, in Ogg
+  // must not be used: in ID3v2, FLAC, APE and MP4 tags they are not read from the file, in Ogg
   // comments their base64 is checked but not decoded, and Tag::pictures() gives images of the
   // right size whose bytes past the first few KiB are zeros.
   // Everything else reads as with `needed`.

@@ -96,7 +96,7 @@ const Covered kCovered[] = {
     {"v23.mp3", 3},        {"v24.mp3", 3},        {"both.mp3", 0},        {"stream.aac", 0},
     {"book.flac", 3},      {"book.wav", 3},       {"book.aiff", 3},       {"book.wv", 3},
     {"book.ape", 0},       {"book.ogg", 3, true}, {"book.opus", 3, true}, {"book.spx", 3, true},
-    {"two.opus", 3, true},
+    {"two.opus", 3, true}, {"book.m4a", 3},       {"book.m4b", 3},
 };
 
 TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
@@ -155,6 +155,8 @@ TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
   const auto cover_at = [&](const std::string& bytes) { return bytes.find(cover); };
   // The APE item's value length, before its flags, key ("Cover Art (Front)") and file name.
   const auto ape_item = [&](const std::string& bytes) { return cover_at(bytes) - 10 - 18 - 8; };
+  // The size of the covr item's data box, before "data".
+  const auto covr_data = [](const std::string& bytes) { return bytes.find("covr") + 4; };
   // The base64 of the `nth` METADATA_BLOCK_PICTURE field of an Ogg comment.
   const auto base64 = [](const std::string& bytes, int nth = 1) {
     std::size_t at = 0;
@@ -193,6 +195,16 @@ TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
        [&](std::string& b) { add_to_field(b, ape_item(b), 0x7fffff00, false); }},
       {"book.wav", "APIC size 100 KiB short",
        [&](std::string& b) { add_to_field(b, apic(b), -100 * 1024, true); }},
+      {"book.m4a", "cover's data box a byte longer",
+       [&](std::string& b) { add_to_field(b, covr_data(b), 1, true); }},
+      {"book.m4a", "cover's data box 100 KiB short",
+       [&](std::string& b) { add_to_field(b, covr_data(b), -100 * 1024, true); }},
+      {"book.m4b", "cover's data box past the item",
+       [&](std::string& b) { set_field(b, covr_data(b), 0x7fffff00); }},
+      {"book.m4b", "cover's data box size negative",
+       [&](std::string& b) { set_field(b, covr_data(b), 0x80000010); }},
+      {"book.m4b", "cover of an unknown type",
+       [&](std::string& b) { set_field(b, covr_data(b) + 8, 99); }},
       {"book.opus", "a byte outside base64's alphabet",
        [&](std::string& b) { b[base64(b) + 30000] = '*'; }},
       {"book.opus", "the MIME type's length past the picture",
