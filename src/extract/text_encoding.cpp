@@ -1,5 +1,6 @@
 #include "extract/text_encoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -11,6 +12,11 @@
 namespace quillmoor {
 
 std::string fix_text_encoding(std::string_view text) {
+  // ASCII is the same in every reading below: nothing to repair.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
   // The Latin-1 reading turned each byte into one character below U+0100; undo it.
   std::string bytes;
   bytes.reserve(text.size());

@@ -33,9 +33,12 @@ std::int32_t invoke_checked(const char* method, const char* params, char** out) 
   if (!parsed) return -1;
 
   const MethodResult result = dispatch_method(method_text, std::move(*parsed));
-  const Json& value = result.ok() ? result.value() : Json{{"error", result.error()}};
-  if (!store_result_text(to_json_text(value), out)) return -1;
-  return result.ok() ? 0 : -1;
+  // Two statements: a conditional between the value and a new object would copy the value.
+  if (!result.ok()) {
+    store_result_text(to_json_text(Json{{"error", result.error()}}), out);
+    return -1;
+  }
+  return store_result_text(to_json_text(result.value()), out) ? 0 : -1;
 }
 
 }  // namespace

@@ -5,7 +5,12 @@ namespace quillmoor {
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (!next_code_point(text, pos)) return false;
+    // ASCII, most of any text here, without a call per byte.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+    } else if (!next_code_point(text, pos)) {
+      return false;
+    }
   }
   return true;
 }
