@@ -17,6 +17,7 @@
 #include "platform/path_rules.h"
 #include "tags/ape/ape_read_plan.h"
 #include "tags/file_classes.h"
+#include "tags/flac/flac_blocks.h"
 #include "tags/flac/flac_read_plan.h"
 #include "tags/mp4/mp4_read_plan.h"
 #include "tags/mpeg/adts_file.h"
@@ -137,13 +138,13 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
       return parse_as<FLAC::File>(
-          std::move(file), kSampleCount, [](FLAC::File& file) -> std::unique_ptr<Tag> {
+          std::move(file), kSampleCount, [&stream](FLAC::File& file) -> std::unique_ptr<Tag> {
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
-            const ByteVector block = flac_comment_block(file);
-            tags::MemoryBytes comment(std::string_view(block.data(), block.size()));
+            const auto comment = tags::flac_comment_block_range(stream);
             return make_vorbis_tag(*file.xiphComment(true), pictures,
-                                   empty_vorbis_fields(comment, {0, block.size()}));
+                                   comment ? empty_vorbis_fields(stream, *comment)
+                                           : std::set<std::string>());
           });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));

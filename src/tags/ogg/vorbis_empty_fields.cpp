@@ -1,5 +1,3 @@
-#include <id3v2header.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -8,13 +6,6 @@
 #include "tags/ogg/vorbis_tag.h"
 
 namespace quillmoor {
-namespace {
-
-constexpr unsigned kFlacBlockHeaderSize = 4;
-constexpr unsigned kFlacCommentBlock = 4;
-constexpr int kMaxFlacBlocks = 1024;  // a damaged chain of "not last" blocks still ends
-
-}  // namespace
 
 std::set<std::string> empty_vorbis_fields(tags::ByteSource& source,
                                           const tags::ByteRange& comment) {
@@ -32,27 +23,6 @@ std::set<std::string> empty_vorbis_fields(tags::ByteSource& source,
     return true;
   });
   return empty;
-}
-
-TagLib::ByteVector flac_comment_block(TagLib::File& file) {
-  TagLib::offset_t offset = 0;
-  file.seek(0);
-  const TagLib::ByteVector head = file.readBlock(TagLib::ID3v2::Header::size());
-  if (head.startsWith(TagLib::ID3v2::Header::fileIdentifier())) {
-    offset = TagLib::ID3v2::Header(head).completeTagSize();
-  }
-  file.seek(offset);
-  if (file.readBlock(4) != "fLaC") return {};
-  for (int i = 0; i < kMaxFlacBlocks; ++i) {
-    const TagLib::ByteVector header = file.readBlock(kFlacBlockHeaderSize);
-    if (header.size() != kFlacBlockHeaderSize) return {};
-    const unsigned type = static_cast<unsigned char>(header[0]) & 0x7F;
-    const unsigned length = header.toUInt(1U, 3U);
-    if (type == kFlacCommentBlock) return file.readBlock(length);
-    if (static_cast<unsigned char>(header[0]) & 0x80) return {};  // the last block
-    file.seek(length, TagLib::File::Current);
-  }
-  return {};
 }
 
 }  // namespace quillmoor

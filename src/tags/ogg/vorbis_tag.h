@@ -3,7 +3,6 @@
 #pragma once
 
 #include <flacpicture.h>
-#include <tfile.h>
 #include <tlist.h>
 #include <xiphcomment.h>
 
@@ -42,8 +41,5 @@ std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
 // `comment` bytes of `source` (an Ogg comment packet after its codec's mark, or a FLAC
 // VORBIS_COMMENT block).
 std::set<std::string> empty_vorbis_fields(tags::ByteSource& source, const tags::ByteRange& comment);
-
-// The raw VORBIS_COMMENT metadata block of a FLAC file; empty when there is none.
-TagLib::ByteVector flac_comment_block(TagLib::File& file);
 
 }  // namespace quillmoor

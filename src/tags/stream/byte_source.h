@@ -40,19 +40,6 @@ class StreamBytes final : public ByteSource {
   TagLib::offset_t position_;
 };
 
-// Bytes in memory, which must outlive this, as a ByteSource.
-class MemoryBytes final : public ByteSource {
- public:
-  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t size() override { return bytes_.size(); }
-  std::string read(std::uint64_t offset, std::size_t length) override {
-    return offset < bytes_.size() ? std::string(bytes_.substr(offset, length)) : std::string();
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 // The first `pattern` at or after `from`, or the last one in the file, as TagLib's File::find and
 // File::rfind find them (rfind overlooks one that straddles two of TagLib's read windows).
 std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from);
