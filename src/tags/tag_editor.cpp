@@ -101,7 +101,10 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     const Status atoms = tags::check_mp4_atoms(stream);
     if (!atoms.ok()) return Result::failure("damaged MP4 data: " + atoms.error());
   }
-  const auto reading = tags::check_taglib_input(container, stream);
+  const auto reading = [&] {
+    tags::StreamBytes bytes(stream);  // puts the stream's position back as it ends
+    return tags::check_taglib_input(container, bytes);
+  }();
   if (!reading.ok()) {
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + reading.error());

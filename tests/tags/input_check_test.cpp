@@ -15,7 +15,10 @@ namespace {
 Outcome<TagLibReading> check(Container container, const std::string& bytes) {
   TagLib::ByteVector data(bytes.data(), static_cast<unsigned int>(bytes.size()));
   TagLib::ByteVectorStream stream(data);
-  auto reading = check_taglib_input(container, stream);
+  auto reading = [&] {
+    StreamBytes bytes(stream);
+    return check_taglib_input(container, bytes);
+  }();
   EXPECT_EQ(stream.tell(), 0) << "TagLib's RIFF reader starts where the check left the stream";
   return reading;
 }

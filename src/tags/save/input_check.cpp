@@ -8,9 +8,8 @@
 #include "tags/stream/byte_source.h"
 
 namespace quillmoor::tags {
-namespace {
 
-Outcome<TagLibReading> check_container(Container container, ByteSource& file) {
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file) {
   using Result = Outcome<TagLibReading>;
   const auto whole_unless = [](const Status& status) {
     return status.ok() ? Result::success(TagLibReading::whole) : Result::failure(status.error());
@@ -41,11 +40,5 @@ Outcome<TagLibReading> check_container(Container container, ByteSource& file) {
   }
 }
 
-}  // namespace
-
-Outcome<TagLibReading> check_taglib_input(Container container, TagLib::IOStream& stream) {
-  StreamBytes bytes(stream);
-  return check_container(container, bytes);
-}
 
 }  // namespace quillmoor::tags

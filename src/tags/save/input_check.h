@@ -11,9 +11,8 @@
 // Internal to src/tags.
 #pragma once
 
-#include <tiostream.h>
-
 #include "base/outcome.h"
+#include "tags/stream/byte_source.h"
 #include "tags/tag_model.h"
 
 namespace quillmoor::tags {
@@ -24,8 +23,9 @@ enum class TagLibReading {
   tags_only,  // its tags, without the audio properties it must not compute
 };
 
-// Fails, saying why, for a file TagLib must not read as `container` at all. Leaves the stream at
-// the position it found it at, where TagLib's RIFF reader starts.
-Outcome<TagLibReading> check_taglib_input(Container container, TagLib::IOStream& stream);
+// Fails, saying why, for a file TagLib must not read as `container` at all. A TagLib stream is
+// given as StreamBytes, which leaves it at the position it found it at, where TagLib's RIFF
+// reader starts.
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file);
 
 }  // namespace quillmoor::tags

@@ -24,6 +24,8 @@ std::string StreamBytes::read(std::uint64_t offset, std::size_t length) {
 }
 
 std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from) {
+  // Where a marker almost always is, found without reading a block.
+  if (file.read(from, pattern.size()) == pattern) return from;
   for (std::uint64_t at = from; at < file.size(); at += kSearchBlock) {
     const std::string block = file.read(at, kSearchBlock + pattern.size() - 1);
     const auto found = block.find(pattern);
