@@ -11,9 +11,9 @@
 // go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
 // Windows start on a page of the file (or where a skipped range ends). The file is never seeked.
 // The windows' buffers come from a store kept between files (window_buffers.h), not the heap.
-// Ranges announced by skip() (a picture's bytes that nobody will use) read as zeros and are never
-// read from the file: no window reaches into them. Not thread-safe: one stream reads through it
-// at a time.
+// Ranges announced by skip() (a picture's bytes that nobody will use) read as zeros, and from then
+// on no window reaches into them: what no window held yet is never read from the file. Not
+// thread-safe: one stream reads through it at a time.
 #pragma once
 
 #include <array>
