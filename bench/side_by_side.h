@@ -39,6 +39,10 @@ class MeteredFile final : public RandomAccessFile {
   std::uint64_t size() const override { return file_.size(); }
   Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                std::size_t length) const override;
+  // Not metered: nothing waits for it.
+  void prefetch(std::uint64_t offset, std::uint64_t length) const override {
+    file_.prefetch(offset, length);
+  }
 
  private:
   ReadOnlyFile file_;

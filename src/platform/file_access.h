@@ -23,6 +23,9 @@ class RandomAccessFile {
   // Reads up to `length` bytes at `offset` into `buffer`; fewer only at the end of the file.
   virtual Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                        std::size_t length) const = 0;
+  // A hint that [offset, offset + length) will be read soon: the system may start fetching it
+  // from the disk meanwhile, so that its wait overlaps that of the reads before it.
+  virtual void prefetch(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
 };
 
 class ReadOnlyFile final : public RandomAccessFile {
@@ -41,6 +44,7 @@ class ReadOnlyFile final : public RandomAccessFile {
   // system returns less than asked before the end.
   Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                std::size_t length) const override;
+  void prefetch(std::uint64_t offset, std::uint64_t length) const override;
 
   // The whole file from its start.
   Outcome<std::string> read_all() const;

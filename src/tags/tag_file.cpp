@@ -183,6 +183,9 @@ class TagLibFile final : public TagFile {
 // Ogg comment found (nothing for the other containers).
 tags::OggComment plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
+  // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
+  // footers, the last Ogg page, the chunks after the audio.
+  if (container != Container::mp4) stream.reads().prefetch_tail();
   // The first read fetches a small window then: a tag at the start may begin with its picture,
   // which the head window would read before the plan marks it, and the audio headers of the
   // other containers need little. Ogg plans its reads of the head itself.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,8 +37,14 @@ class MemoryFile final : public RandomAccessFile {
     if (offset >= content_.size()) return Outcome<std::size_t>::success(0);
     return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
   }
+  void prefetch(std::uint64_t offset, std::uint64_t length) const override {
+    const std::lock_guard lock(prefetched_mutex);
+    prefetched.emplace_back(offset, length);
+  }
 
   mutable std::atomic<int> reads = 0;
+  mutable std::mutex prefetched_mutex;  // several readers may share one file
+  mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> prefetched;  // offset, length
   bool failing = false;
   // Bytes no read may reach.
   std::uint64_t forbidden_begin = 0, forbidden_end = 0;
@@ -195,6 +202,26 @@ TEST(ReadAhead, ReadsWhatTheReaderNeeds) {
     for (const auto& [offset, length] : c.reads) read(reads, offset, length);
     EXPECT_EQ(file.reads, c.expected) << c.name;
   }
+}
+
+// The tail window is hinted to the file, ending with the file and starting on a page; a file
+// read whole in one go has no tail apart.
+TEST(ReadAhead, PrefetchesTheTailWindow) {
+  MemoryFile large(std::string(3 * 1024 * KiB + 100, 'x'));
+  ReadAhead large_reads(large);
+  large_reads.prefetch_tail();
+  ASSERT_EQ(large.prefetched.size(), 1u);
+  const auto [offset, length] = large.prefetched.front();
+  EXPECT_EQ(offset % kWindowPage, 0u);
+  EXPECT_EQ(offset + length, large.size());
+  EXPECT_GE(length, 16 * KiB);
+  EXPECT_LT(length, 16 * KiB + kWindowPage);
+  EXPECT_EQ(large.reads, 0);
+
+  MemoryFile small(std::string(80 * KiB, 'x'));
+  ReadAhead small_reads(small);
+  small_reads.prefetch_tail();
+  EXPECT_TRUE(small.prefetched.empty());
 }
 
 // A tag larger than the first read, as TagLib reads an ID3v2 tag: its header, then the rest in

@@ -61,4 +61,11 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
   return Outcome<std::size_t>::success(total);
 }
 
+void ReadOnlyFile::prefetch(std::uint64_t offset, std::uint64_t length) const {
+  // Only a hint: a failure changes nothing that a read would not report itself.
+  if (handle_)
+    ::posix_fadvise(handle_->fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    POSIX_FADV_WILLNEED);
+}
+
 }  // namespace quillmoor

@@ -72,4 +72,7 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
   return Outcome<std::size_t>::success(total);
 }
 
+// Windows takes no such hint for a range of a handle; its cache manager reads ahead on its own.
+void ReadOnlyFile::prefetch(std::uint64_t, std::uint64_t) const {}
+
 }  // namespace quillmoor

@@ -41,6 +41,11 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
 
 void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
+void ReadAhead::prefetch_tail() {
+  // A file read whole has no tail apart.
+  if (tail_start_ > 0) file_.prefetch(tail_start_, size() - tail_start_);
+}
+
 void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
   const std::uint64_t begin = std::min(offset, size());
   const std::uint64_t end = std::min(offset + length, size());

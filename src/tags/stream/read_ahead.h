@@ -63,6 +63,9 @@ class ReadAhead final : public RandomAccessFile {
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.
   void small_head();
+  // The reader will end at the tail: the file is told now, so that a cold disk fetches the tail
+  // while the head is read rather than after it.
+  void prefetch_tail();
 
  private:
   struct Window {
