@@ -10,6 +10,9 @@ namespace {
 
 // TagLib's least item: value length, flags, a key's first byte and its NUL, a value's byte.
 constexpr std::uint64_t kLeastItem = 11;
+// What an item's head is read as first: the usual key and picture file name fit, so that the
+// many items of a tag cost no copy of kApeItemHead bytes each.
+constexpr std::size_t kItemGlance = 64;
 
 std::uint32_t field(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(little_endian(bytes.substr(at, 4)));
@@ -39,15 +42,26 @@ void walk_ape_items(ByteSource& file, const ApeFooter& footer,
   const std::uint64_t items_size = tag_size - kApeFooterSize;
   if (items_size < kLeastItem) return;
   std::uint64_t at = 0;  // within the items
+  std::string head;
   for (std::uint32_t i = 0; i < footer.item_count && at <= items_size - kLeastItem; ++i) {
-    const std::string head =
-        file.read(items + at,
-                  static_cast<std::size_t>(std::min<std::uint64_t>(kApeItemHead, items_size - at)));
-    const std::size_t key_end = head.find('\0', 8);
+    const auto read_head = [&](std::size_t length) {
+      file.read_into(items + at,
+                     static_cast<std::size_t>(std::min<std::uint64_t>(length, items_size - at)),
+                     head);
+      return head.find('\0', 8);
+    };
+    ApeItem item;
+    std::size_t key_end = read_head(kItemGlance);
+    if (key_end != std::string::npos) item.flags = field(head, 4);
+    // A longer key, or a binary value whose first NUL lies further on, takes the whole head.
+    if (head.size() == kItemGlance &&
+        (key_end == std::string::npos || (item.type() == ApeItemType::binary &&
+                                          head.find('\0', key_end + 1) == std::string::npos))) {
+      key_end = read_head(kApeItemHead);
+    }
     if (key_end == std::string::npos) return;
     const std::uint64_t value_length = field(head, 0);
     if (value_length >= items_size || at > items_size - value_length) return;
-    ApeItem item;
     item.offset = items + at;
     item.key = std::string_view(head).substr(8, key_end - 8);
     item.flags = field(head, 4);

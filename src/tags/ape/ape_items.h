@@ -36,7 +36,9 @@ struct ApeItem {
   std::uint32_t flags = 0;
   std::uint64_t value_offset = 0;
   std::uint64_t value_length = 0;  // cut where the tag's items end, as TagLib takes the value
-  std::string_view head;  // the bytes from `offset` on, up to kApeItemHead and the items' end
+  // The bytes from `offset` on, within kApeItemHead and the items' end: through the key's NUL,
+  // and for a binary item through the value's first NUL (where a picture's file name ends).
+  std::string_view head;
 
   ApeItemType type() const { return static_cast<ApeItemType>((flags >> 1) & 3); }
 };

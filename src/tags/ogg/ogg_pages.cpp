@@ -80,12 +80,13 @@ std::vector<ByteRange> OggPacket::file_ranges(std::uint64_t offset, std::uint64_
   return ranges;
 }
 
-std::string OggPacket::read(std::uint64_t offset, std::size_t length) {
-  std::string bytes;
+void OggPacket::read_into(std::uint64_t offset, std::size_t length, std::string& out) {
+  out.clear();
+  std::string piece;
   for (const ByteRange& range : file_ranges(offset, length)) {
-    bytes += file_.read(range.offset, static_cast<std::size_t>(range.length));
+    file_.read_into(range.offset, static_cast<std::size_t>(range.length), piece);
+    out += piece;
   }
-  return bytes;
 }
 
 ByteRange ogg_comment_range(OggPacket& packet, std::size_t mark) {

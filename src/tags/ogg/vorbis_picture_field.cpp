@@ -73,10 +73,11 @@ std::optional<PictureHead> undecoded_picture(ByteSource& comment, const VorbisFi
   if (length < 4) return std::nullopt;
   const auto size = decoded_size(length, comment.read(begin + length - 4, 4));
   if (!size) return std::nullopt;
+  std::string bytes;
   for (std::uint64_t at = 0; at < length - 4; at += kCheckedAtOnce) {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckedAtOnce, length - 4 - at));
-    const std::string bytes = comment.read(begin + at, count);
+    comment.read_into(begin + at, count, bytes);
     if (bytes.size() != count || !all_in_alphabet(bytes)) return std::nullopt;
   }
   const std::string base64 = comment.read(

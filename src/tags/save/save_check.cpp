@@ -21,13 +21,11 @@ class Version final : public ByteSource {
     return side_ == Side::original ? table_.original_size() : table_.size();
   }
 
-  std::string read(std::uint64_t offset, std::size_t length) override {
-    if (offset >= size()) return {};
-    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(length, size() - offset)),
-                      '\0');
-    bytes.resize(side_ == Side::original ? table_.read_original(offset, bytes.data(), bytes.size())
-                                         : table_.read(offset, bytes.data(), bytes.size()));
-    return bytes;
+  void read_into(std::uint64_t offset, std::size_t length, std::string& out) override {
+    const auto count = offset >= size() ? 0 : std::min<std::uint64_t>(length, size() - offset);
+    out.assign(static_cast<std::size_t>(count), '\0');
+    out.resize(side_ == Side::original ? table_.read_original(offset, out.data(), out.size())
+                                       : table_.read(offset, out.data(), out.size()));
   }
 
  private:

@@ -15,12 +15,13 @@ std::uint64_t StreamBytes::size() {
   return length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
-std::string StreamBytes::read(std::uint64_t offset, std::size_t length) {
-  if (offset >= size()) return {};
+void StreamBytes::read_into(std::uint64_t offset, std::size_t length, std::string& out) {
+  out.clear();
+  if (offset >= size()) return;
   stream_.seek(static_cast<TagLib::offset_t>(offset));
   const TagLib::ByteVector data =
       stream_.readBlock(std::min<std::uint64_t>(length, size() - offset));
-  return std::string(data.data(), data.size());
+  out.assign(data.data(), data.size());
 }
 
 std::optional<std::uint64_t> find(ByteSource& file, std::string_view pattern, std::uint64_t from) {

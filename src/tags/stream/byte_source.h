@@ -19,8 +19,15 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::uint64_t size() = 0;
-  // Up to `length` bytes at `offset`; fewer only at the end.
-  virtual std::string read(std::uint64_t offset, std::size_t length) = 0;
+  // Up to `length` bytes at `offset` in `out`, in place of what it held; fewer only at the end.
+  // A walk passes the same string for piece after piece, so that its storage is reused.
+  virtual void read_into(std::uint64_t offset, std::size_t length, std::string& out) = 0;
+  // The same as a new string.
+  std::string read(std::uint64_t offset, std::size_t length) {
+    std::string out;
+    read_into(offset, length, out);
+    return out;
+  }
 };
 
 // A TagLib stream as a ByteSource. Its reads move the stream's position, which is back where it
@@ -33,7 +40,7 @@ class StreamBytes final : public ByteSource {
   ~StreamBytes() override { stream_.seek(position_); }
 
   std::uint64_t size() override;
-  std::string read(std::uint64_t offset, std::size_t length) override;
+  void read_into(std::uint64_t offset, std::size_t length, std::string& out) override;
 
  private:
   TagLib::IOStream& stream_;

@@ -16,12 +16,11 @@ TagLib::ByteVector ContentStream::readBlock(size_t length) {
   return data;
 }
 
-std::string ContentStream::read(std::uint64_t offset, std::size_t length) {
+void ContentStream::read_into(std::uint64_t offset, std::size_t length, std::string& out) {
   const std::uint64_t size = content_size();
-  if (offset >= size) return {};
-  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset)), '\0');
-  bytes.resize(read_content(offset, bytes.data(), bytes.size()));
-  return bytes;
+  const auto count = offset >= size ? 0 : std::min<std::uint64_t>(length, size - offset);
+  out.assign(static_cast<std::size_t>(count), '\0');  // zeros, as read_content() expects
+  out.resize(read_content(offset, out.data(), out.size()));
 }
 
 void ContentStream::seek(TagLib::offset_t offset, Position position) {

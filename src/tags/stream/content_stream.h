@@ -25,7 +25,7 @@ class ContentStream : public TagLib::IOStream, public ByteSource {
   TagLib::offset_t length() override;
 
   std::uint64_t size() override { return content_size(); }
-  std::string read(std::uint64_t offset, std::size_t length) override;
+  void read_into(std::uint64_t offset, std::size_t length, std::string& out) override;
 
  protected:
   virtual std::uint64_t content_size() const = 0;
