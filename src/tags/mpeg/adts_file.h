@@ -1,6 +1,7 @@
-// Internal to src/tags: AAC in ADTS framing, which TagLib 1.13 has no reader for. A leading
-// ID3v2 tag is read with TagLib's ID3v2 classes; the playing time is counted from the ADTS frame
-// headers. Reads through a small window, so a long file is never held in memory.
+// Internal to src/tags: AAC in ADTS framing. TagLib's MPEG reader takes such a file too, but
+// estimates its playing time from its first frames, which variable-rate speech throws off; here
+// it is counted from every ADTS frame header. A leading ID3v2 tag is read with TagLib's ID3v2
+// classes. Reads through a small window, so a long file is never held in memory.
 #pragma once
 
 #include <id3v2tag.h>
