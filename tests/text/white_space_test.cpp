@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -93,11 +94,43 @@ TEST(WhiteSpace, TrimRemovesWhiteSpaceAtBothEnds) {
       {"", ""},
       {" \t\r\n", ""},
       {"  a b  ", "a b"},
+      {"\x0B\x0Cy\x1C\x08", "y\x1C\x08"},
       {"\u3000\u00A0x\u0085\u2029", "x"},
       {"\u200Bx\u200B", "\u200Bx\u200B"},
       {" \xFF ", "\xFF"},
+      {"x\x80\x80", "x\x80\x80"},
+      {"x\xE3\x80", "x\xE3\x80"},
+      {"x\xE3\x80\x80 ", "x"},
+      {"x\xE3\xE3\x80\x80", "x\xE3"},
+      {"\xF0\x80\x80\x80\x80", "\xF0\x80\x80\x80\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected) << c.text;
+}
+
+// The ends are walked from both sides; the characters are those of a walk from the front, which
+// takes an ill-formed byte for one character, whatever the bytes around it.
+TEST(WhiteSpace, TrimCutsWhereAWalkFromTheFrontWould) {
+  const auto from_the_front = [](std::string_view text) {
+    std::size_t begin = text.size(), end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t start = pos;
+      const auto code_point = next_code_point(text, pos);
+      if (code_point && is_white_space(*code_point)) continue;
+      if (begin == text.size()) begin = start;
+      end = pos;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+  };
+  const char* const pieces[] = {" ",    "\t",           "\u3000", "\u00A0",     "\u0085",
+                                "a",    "\xE3",         "\x80",   "\xE3\x80",   "\xC2",
+                                "\xF4", "\xED\xA0\x80", "\u4E2D", "\U0001F600", "\xF0\x90\x80\x80"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 5000; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 7); n > 0; --n)
+      text += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(trim_white_space(text), from_the_front(text)) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace
