@@ -18,6 +18,15 @@ std::uint32_t field(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(little_endian(bytes.substr(at, 4)));
 }
 
+// Whether the item whose head (key included) is `head` is a binary one whose value has no NUL
+// within it: a picture's file name ends at that NUL.
+bool binary_value_unended(std::string_view head, std::size_t key_end) {
+  ApeItem item;
+  item.flags = field(head, 4);
+  return item.type() == ApeItemType::binary &&
+         head.find('\0', key_end + 1) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<ApeFooter> find_ape_footer(ByteSource& file) {
@@ -50,18 +59,15 @@ void walk_ape_items(ByteSource& file, const ApeFooter& footer,
                      head);
       return head.find('\0', 8);
     };
-    ApeItem item;
     std::size_t key_end = read_head(kItemGlance);
-    if (key_end != std::string::npos) item.flags = field(head, 4);
-    // A longer key, or a binary value whose first NUL lies further on, takes the whole head.
     if (head.size() == kItemGlance &&
-        (key_end == std::string::npos || (item.type() == ApeItemType::binary &&
-                                          head.find('\0', key_end + 1) == std::string::npos))) {
+        (key_end == std::string::npos || binary_value_unended(head, key_end))) {
       key_end = read_head(kApeItemHead);
     }
     if (key_end == std::string::npos) return;
     const std::uint64_t value_length = field(head, 0);
     if (value_length >= items_size || at > items_size - value_length) return;
+    ApeItem item;
     item.offset = items + at;
     item.key = std::string_view(head).substr(8, key_end - 8);
     item.flags = field(head, 4);
