@@ -1,11 +1,10 @@
 // extract_metadata (covers on, a cover.jpg already in each folder, so no probe runs) beside a
 // plain TagLib loop (FileRef(path, true, Average), the five text fields and the length, the same
 // static TagLib the library links) over a corpus of realistic files: for every container the
-// corpus script can make (those detect accepts but Monkey's Audio, which ffmpeg cannot encode,
-// and WMA, which the tag reader leaves to ffprobe; and MP3, M4B, Speex, AIFF and WavPack), 20 links
-// of a 30-second file in folders of their own and one 20-minute file, each with a cover in its tags
-// (tests/fixtures/read_corpus.py). Measured three ways, each the median of paired passes (ours,
-// then TagLib, over the same files):
+// corpus script can make (those detect accepts but WMA, which the tag reader leaves to ffprobe;
+// and MP3, M4B, Speex, AIFF and WavPack), 20 links of a 30-second file in folders of their own
+// and one 20-minute file, each with a cover in its tags (tests/fixtures/read_corpus.py). Measured
+// three ways, each the median of paired passes (ours, then TagLib, over the same files):
 //   warm   the files in the page cache, timed as CPU time (user and system, of this thread and
 //          of the processes it ran), which other processes on a busy machine do not stretch;
 //   cold   each file's pages dropped before it is read (fsync, then
@@ -58,8 +57,8 @@ constexpr int kShortLinks = 20;
 constexpr double kRequestSeconds = 0.0005;
 constexpr double kBytesPerSecond = 110e6;
 
-const char* const kKinds[] = {"mp3", "aac",  "m4a", "mp4", "m4b",  "flac",
-                              "ogg", "opus", "spx", "wav", "aiff", "wv"};
+const char* const kKinds[] = {"mp3",  "aac", "m4a", "mp4",  "m4b", "flac", "ogg",
+                              "opus", "spx", "wav", "aiff", "wv",  "ape"};
 
 struct Set {
   std::string kind, length;
