@@ -12,8 +12,9 @@
 //          since the waiting for the disk is the point;
 //   share  a gigabit network share, modelled: the warm time of each file, plus 0.5 ms for every
 //          request and the bytes at 110 MB/s. Our requests are the positioned reads of the
-//          read-ahead and the one lookup of the folder's cover; TagLib's are the readBlock calls
-//          on its FileStream and their bytes (its seeks are not counted, in its favour).
+//          read-ahead and the one lookup of the folder's cover (the hint that fetches the tail
+//          early is not counted, nor its overlap credited); TagLib's are the readBlock calls on
+//          its FileStream and their bytes (its seeks are not counted, in its favour).
 // Prints a table per length with the ratio ours / TagLib (below 1 is faster) and the reads per
 // file. Linux only: it drops pages with posix_fadvise.
 //
