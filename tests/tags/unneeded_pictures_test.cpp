@@ -9,13 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "fixtures.h"
+#include "tag_reading.h"
 #include "tags/tag_file.h"
 
 namespace quillmoor {
@@ -42,48 +41,17 @@ class RecordingFile final : public RandomAccessFile {
   std::string content_;
 };
 
-// What a reader takes from a TagFile, the images' bytes aside.
+// What a reader takes from the file, and the ranges of its positioned reads.
 struct Reading {
-  bool opened = false;
-  double duration = 0;
-  std::vector<std::optional<std::string>> fields;
-  std::optional<std::string> description;
-  bool has_pictures = false;
-  std::vector<std::size_t> picture_sizes;
-  // Each picture's type, MIME type, description and the first KiB of its image.
-  std::vector<std::tuple<std::uint32_t, std::string, std::string, std::string>> picture_heads;
+  testing::TagReading tags;
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
-
-  bool same_as(const Reading& other) const {
-    return opened == other.opened && duration == other.duration && fields == other.fields &&
-           description == other.description && has_pictures == other.has_pictures &&
-           picture_sizes == other.picture_sizes && picture_heads == other.picture_heads;
-  }
 };
 
 Reading read_tags(const std::string& name, std::string bytes, PictureBytes pictures) {
   auto file = std::make_unique<RecordingFile>(std::move(bytes));
   const RecordingFile& recorded = *file;
-  Reading reading;
   const auto opened = TagFile::open(name, std::move(file), pictures);
-  reading.reads = recorded.ranges;
-  if (!opened) return reading;
-  reading.opened = true;
-  reading.duration = opened->duration();
-  if (const Tag* tag = opened->primary_tag()) {
-    for (const ItemKey key : {ItemKey::track_title, ItemKey::track_artist, ItemKey::album_title,
-                              ItemKey::genre, ItemKey::comment}) {
-      reading.fields.push_back(tag->first_text(key));
-    }
-    reading.description = tag->description_text();
-    reading.has_pictures = tag->has_pictures();
-    for (const Picture& picture : tag->pictures()) {
-      reading.picture_sizes.push_back(picture.data.size());
-      reading.picture_heads.emplace_back(picture.picture_type, picture.mime_text,
-                                         picture.description, picture.data.substr(0, KiB));
-    }
-  }
-  return reading;
+  return {testing::read_tag_file(opened.get()), recorded.ranges};
 }
 
 struct Covered {
@@ -106,10 +74,10 @@ TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
     const std::string bytes = write_fixture_bytes(std::string("covered/") + covered.name);
     const Reading full = read_tags(covered.name, bytes, PictureBytes::needed);
     const Reading lean = read_tags(covered.name, bytes, PictureBytes::not_needed);
-    ASSERT_TRUE(full.opened);
-    EXPECT_TRUE(full.has_pictures);
-    EXPECT_EQ(full.fields.front(), "Old Title");
-    EXPECT_TRUE(lean.same_as(full));
+    ASSERT_TRUE(full.tags.opened);
+    EXPECT_TRUE(full.tags.has_pictures);
+    EXPECT_EQ(full.tags.fields.front(), "Old Title");
+    EXPECT_TRUE(lean.tags == full.tags);
     if (covered.most_reads) {
       EXPECT_LE(lean.reads.size(), std::size_t(covered.most_reads));
     }
@@ -227,7 +195,7 @@ TEST(UnneededPictures, DamagedSizesChangeNothingElse) {
     damage.apply(bytes);
     const Reading full = read_tags(damage.fixture, bytes, PictureBytes::needed);
     const Reading lean = read_tags(damage.fixture, bytes, PictureBytes::not_needed);
-    EXPECT_TRUE(lean.same_as(full));
+    EXPECT_TRUE(lean.tags == full.tags);
   }
 }
 
