@@ -2,11 +2,12 @@
 # Builds everything and runs every test: Linux, Linux under ASan/UBSan with a bounded run of each
 # fuzz target, the threaded tests under TSan, and the Windows DLL under Wine; then builds the
 # release packages and checks them. Installs what is missing first. Ends with the time of each
-# stage, and names the stage that failed when one did.
+# stage, and names the stage that failed when one did. Environment: QUILLMOOR_JOBS (parallel jobs,
+# default: nproc), QUILLMOOR_FUZZ_SECONDS (each fuzz target's run, default: 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${QUILLMOOR_JOBS:-$(nproc)}
 fuzz_seconds=${QUILLMOOR_FUZZ_SECONDS:-60}
 
 stage=""
