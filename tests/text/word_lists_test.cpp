@@ -30,17 +30,19 @@ constexpr double kChineseRepairedAtLeast = 0.995;
 constexpr std::size_t kPhrases = 20000;
 constexpr std::size_t kMissesShown = 12;
 
-std::vector<std::string> lines_of(const std::string& path) {
-  const std::string contents = testing::read_file_bytes(testing::utf8_path(path));
-  std::vector<std::string> lines;
+std::string file_text(const std::string& path) {
+  return testing::read_file_bytes(testing::utf8_path(path));
+}
+
+// Calls `take` with each line of `text`.
+template <typename Take>
+void for_each_line(std::string_view text, Take take) {
   std::size_t start = 0;
-  while (start < contents.size()) {
-    std::size_t end = contents.find('\n', start);
-    if (end == std::string::npos) end = contents.size();
-    lines.push_back(contents.substr(start, end - start));
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    take(text.substr(start, end - start));
     start = end + 1;
   }
-  return lines;
 }
 
 std::u32string code_points(std::string_view utf8) {
@@ -60,23 +62,23 @@ std::string read_as_latin1(std::string_view bytes) {
 // The words of a list that hold a letter outside ASCII and only letters Latin-1 has, as Latin-1
 // bytes. The lists come in UTF-8 or in Latin-1.
 std::vector<std::string> latin1_words(const std::string& list) {
-  const std::vector<std::string> lines = lines_of(QUILLMOOR_WORD_LIST_DIR "/" + list);
-  std::string all;
-  for (const auto& line : lines) all += line;
-  const bool utf8 = is_valid_utf8(all);
+  const std::string text = file_text(QUILLMOOR_WORD_LIST_DIR "/" + list);
+  const bool utf8 = is_valid_utf8(text);
   std::vector<std::string> words;
-  for (const auto& line : lines) {
-    const std::u32string word = code_points(utf8 ? line : read_as_latin1(line));
-    const auto in_latin1 = [](char32_t c) { return c <= 0xFF; };
-    const auto accented = [](char32_t c) { return c >= 0x80; };
-    if (!std::all_of(word.begin(), word.end(), in_latin1) ||
-        !std::any_of(word.begin(), word.end(), accented)) {
-      continue;
+  for_each_line(text, [&](std::string_view line) {
+    const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(line.begin(), line.end(), is_ascii)) return;
+    if (!utf8) {
+      words.emplace_back(line);
+      return;
     }
     std::string bytes;
-    for (const char32_t c : word) bytes.push_back(static_cast<char>(c));
-    words.push_back(bytes);
-  }
+    for (const char32_t c : code_points(line)) {
+      if (c > 0xFF) return;
+      bytes.push_back(static_cast<char>(c));
+    }
+    words.push_back(std::move(bytes));
+  });
   return words;
 }
 
@@ -207,17 +209,18 @@ TEST(WordLists, EuropeanWordsComeBackAsWritten) {
 
 TEST(WordLists, ChineseReadAsLatin1IsRepaired) {
   const GbkEncoder gbk;
+  Tally words, phrases;
   std::vector<std::string> dictionary;
-  for (const std::string& line : lines_of(QUILLMOOR_JIEBA_DICT)) {
-    const std::string word = line.substr(0, line.find(' '));
-    if (has_cjk_ideograph(word) && gbk.encode(word)) dictionary.push_back(word);
-  }
+  for_each_line(file_text(QUILLMOOR_JIEBA_DICT), [&](std::string_view line) {
+    const std::string word(line.substr(0, line.find(' ')));
+    if (!has_cjk_ideograph(word)) return;
+    if (const auto bytes = gbk.encode(word)) {
+      words.check(fix_text_encoding(read_as_latin1(*bytes)), word);
+      dictionary.push_back(word);
+    }
+  });
   ASSERT_GT(dictionary.size(), 300000u);
 
-  Tally words, phrases;
-  for (const std::string& word : dictionary) {
-    words.check(fix_text_encoding(read_as_latin1(*gbk.encode(word))), word);
-  }
   std::mt19937 random(29);
   for (std::size_t i = 0; i < kPhrases; ++i) {
     std::string joined;
