@@ -9,6 +9,9 @@ packages=(
   libutfcpp-dev libpcre2-dev libturbojpeg0-dev libpng-dev libwebp-dev zlib1g-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg python3 python3-mutagen unicode-data strace
+  # The words the repair of mis-decoded text is measured on (tests/text/word_lists_test.cpp,
+  # tests/fixtures/word_lists.py).
+  wfrench wngerman wspanish wportuguese witalian wswedish wdanish wnorwegian wdutch python3-jieba
 )
 
 missing=()

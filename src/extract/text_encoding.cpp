@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "text/charset_evidence.h"
 #include "text/gb18030.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
@@ -27,7 +28,9 @@ std::string fix_text_encoding(std::string_view text) {
     bytes.push_back(static_cast<char>(*code_point));
   }
 
-  // Byte-order-mark sniffing comes before the GBK fallback, as in the WHATWG decode algorithm.
+  // Byte-order-mark sniffing comes first, as in the WHATWG decode algorithm. Without a mark the
+  // bytes were written in UTF-8, in GBK or in Latin-1 itself, and most accented Latin-1 text is
+  // well-formed GBK too: each reading is taken only where the bytes bear it out.
   const std::string_view raw = bytes;
   std::optional<std::string> decoded;
   if (raw.starts_with("\xEF\xBB\xBF")) {
@@ -36,7 +39,9 @@ std::string fix_text_encoding(std::string_view text) {
     decoded = decode_utf16(raw.substr(2), ByteOrder::kLittleEndian);
   } else if (raw.starts_with("\xFE\xFF")) {
     decoded = decode_utf16(raw.substr(2), ByteOrder::kBigEndian);
-  } else if (DecodedText gbk = decode_gb18030(raw); !gbk.malformed) {
+  } else if (is_utf8_in_one_alphabet(raw)) {
+    decoded.emplace(raw);
+  } else if (DecodedText gbk = decode_gb18030(raw); !gbk.malformed && !holds_latin1_word(raw)) {
     decoded = std::move(gbk.text);
   }
   return decoded ? std::move(*decoded) : std::string(text);

@@ -1,4 +1,5 @@
-// Repair of tag text that was GBK read as Latin-1. Pure; safe from any thread.
+// Repair of tag text whose bytes a reader took for Latin-1 when they were GBK or UTF-8. Pure;
+// safe from any thread.
 #pragma once
 
 #include <string>
@@ -7,8 +8,9 @@
 namespace quillmoor {
 
 // `text` (UTF-8) decoded again when every character is below U+0100: those characters taken as
-// bytes, decoded by byte-order-mark sniffing (UTF-8, UTF-16LE, UTF-16BE) or else as GBK, if
-// that decoding meets no malformed sequence. Otherwise, and for ill-formed UTF-8, `text`
+// bytes, decoded by byte-order-mark sniffing (UTF-8, UTF-16LE, UTF-16BE), or else as UTF-8 when
+// they are UTF-8 of one alphabet, or else as GBK when they are well-formed GBK that holds no part
+// of a Latin-1 word (text/charset_evidence.h). Otherwise, and for ill-formed UTF-8, `text`
 // unchanged.
 std::string fix_text_encoding(std::string_view text);
 

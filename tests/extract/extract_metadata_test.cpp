@@ -124,6 +124,21 @@ TEST(ExtractMetadata, RepairsGbkReadAsLatin1AndLeavesOtherTextAlone) {
   }
 }
 
+// Names and real words in each kind of tag: European ones come back as their tagger wrote them,
+// Chinese ones that a tagger stored as their GBK bytes read as Latin-1 come back repaired.
+TEST(ExtractMetadata, AnswersWordsAsTheirTaggersMeantThem) {
+  const std::vector<Json> entries = testing::answered_entries(true);
+  ASSERT_FALSE(entries.empty());
+  for (const Json& entry : entries) {
+    const std::string name = entry.at("name");
+    const Json metadata =
+        extract({{"file_path", path_text(testing::fixture_path(name))}, {"extract_cover", false}});
+    for (const auto& [field, answer] : entry.at("answers").items()) {
+      EXPECT_EQ(metadata.value(field, "(none)"), answer) << name << ", " << field;
+    }
+  }
+}
+
 TEST(ExtractMetadata, CleansTheDescriptionAndTakesItsCredits) {
   const Json metadata =
       extract({{"file_path", path_text(testing::fixture_path("text/credits.m4a"))},

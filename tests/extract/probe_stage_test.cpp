@@ -202,6 +202,9 @@ TEST_F(ProbeStage, TakesTheFirstTagOfEachFieldInKeyOrder) {
       {R"({"title":"\u00c4\u00e3\u00ba\u00c3","artist":"Caf\u00e9"})",
        {{"title", "你好"}, {"artist", "Café"}}},
       {R"({"title":"\u00c4\u00e3\u4e2d"})", {{"title", "\u00c4\u00e3\u4e2d"}}},
+      {R"({"title":"Mötley Crüe","artist":"Sigur Rós","album":"Coração"})",
+       {{"title", "Mötley Crüe"}, {"artist", "Sigur Rós"}, {"album", "Coração"}}},
+      {R"({"title":"Bj\u00c3\u00b6rk"})", {{"title", "Björk"}}},
       {R"([{"title":"in an array"}])", Json::object()},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "test_support.h"
@@ -93,6 +94,19 @@ TEST_F(RealProbe, AnMp3TitleFromTheTagsWinsAndAZeroDurationIsFilled) {
                             {"title", "Tag Title"},
                             {"artist", "Probe Artist"}}));
   EXPECT_EQ(testing::file_names_in(books()), std::set<std::string>{"wav_inside.mp3"});
+}
+
+// Names and real words in WMA attributes, which only ffprobe reads, are repaired as tag text is.
+TEST_F(RealProbe, AnswersWordsAsTheirTaggersMeantThem) {
+  const std::vector<Json> entries = testing::answered_entries(false);
+  ASSERT_FALSE(entries.empty());
+  for (const Json& entry : entries) {
+    const std::string name = entry.at("name");
+    const Json metadata = extract(name, false);
+    for (const auto& [field, answer] : entry.at("answers").items()) {
+      EXPECT_EQ(metadata.value(field, "(none)"), answer) << name << ", " << field;
+    }
+  }
 }
 
 // ffprobe fails on content it cannot read: its exit code is not 0, and nothing changes.

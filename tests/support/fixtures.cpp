@@ -47,6 +47,16 @@ const Json& fixture_entry(std::string_view name) {
   throw std::runtime_error("no fixture named " + std::string(name));
 }
 
+std::vector<Json> answered_entries(bool by_tag_reader) {
+  std::vector<Json> entries;
+  for (const Json& entry : fixture_entries()) {
+    if (entry.contains("answers") && entry.at("opens").get<bool>() == by_tag_reader) {
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
 std::filesystem::path fixture_path(std::string_view name) {
   return (audio_fixture_dir() / utf8_path(std::string(name))).make_preferred();
 }

@@ -25,6 +25,10 @@ const std::vector<Json>& fixture_entries();
 // The entry whose "name" is `name`; throws when there is none.
 const Json& fixture_entry(std::string_view name);
 
+// The entries that say what extract_metadata answers for their fields ("answers"): those of the
+// tag reader's containers, or those that only ffprobe reads.
+std::vector<Json> answered_entries(bool by_tag_reader);
+
 // A fixture's path, from its manifest name ("rules/empty_title.mp3").
 std::filesystem::path fixture_path(std::string_view name);
 

@@ -1,8 +1,8 @@
 #include "test_support.h"
 
 #include <fstream>
-#include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "json/json_writer.h"
@@ -63,7 +63,10 @@ std::set<std::string> file_names_in(const std::filesystem::path& folder) {
 std::string read_file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path_text(path));
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One bulk copy rather than a call per byte, which unoptimised builds feel on megabytes.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 void write_file_bytes(const std::filesystem::path& path, const std::string& bytes) {
