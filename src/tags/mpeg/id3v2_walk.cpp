@@ -10,8 +10,8 @@
 namespace quillmoor::tags {
 namespace {
 
-// TagLib's v2.4 reader takes a larger frame's size for a plain integer where no frame ID follows.
-constexpr std::uint64_t kLargestUndoubtedSize = 127;
+// Up to this, a v2.4 frame's synchsafe size is the same read as a plain integer.
+constexpr std::uint64_t kLargestPlainSize = 127;
 
 TagLib::ByteVector byte_vector(const std::string& bytes) {
   return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
@@ -21,6 +21,20 @@ bool is_frame_id(std::string_view id) {
   return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
          });
+}
+
+// A v2.4 frame's size as TagLib reads it: synchsafe, but where no frame ID follows a larger frame
+// and one follows the size read as a plain integer (as iTunes writes them), that. `rest` counts
+// the tag's data from the frame's start.
+std::uint64_t v24_frame_size(ByteSource& file, std::uint64_t offset, std::uint64_t rest,
+                             std::string_view head, std::uint64_t synchsafe) {
+  if (synchsafe <= kLargestPlainSize) return synchsafe;
+  const auto frame_id_after = [&](std::uint64_t size) {
+    return size + 14 <= rest && is_frame_id(file.read(offset + 10 + size, 4));
+  };
+  if (frame_id_after(synchsafe)) return synchsafe;
+  const std::uint64_t plain = big_endian(head.substr(4, 4));
+  return frame_id_after(plain) ? plain : synchsafe;
 }
 
 }  // namespace
@@ -59,36 +73,28 @@ std::uint64_t walk_id3v2_frames(ByteSource& file, const Id3v2Header& header, std
   if (header.footer && frames_end >= 10) frames_end -= 10;
   if (frames_end <= kId3v2HeaderSize) return data_offset + at;
   const std::size_t header_size = version == 2 ? 6 : 10;
-  std::uint64_t surely_read = at;
   std::string frame_head;
   while (at < frames_end - kId3v2HeaderSize) {
     file.read_into(data_offset + at, header_size, frame_head);
     if (frame_head.size() != header_size || frame_head[0] == '\0') break;
     const TagLib::ID3v2::Frame::Header frame(byte_vector(frame_head), version);
-    const std::uint64_t size = frame.frameSize();
+    const std::uint64_t size = version == 4 ? v24_frame_size(file, data_offset + at, data_size - at,
+                                                             frame_head, frame.frameSize())
+                                            : frame.frameSize();
     const TagLib::ByteVector id_bytes = frame.frameID();  // const: its data() makes no copy
     const std::string id(id_bytes.data(), id_bytes.size());
     if (!is_frame_id(version == 2 ? id + "0" : id)) break;  // also iTunes' v2.2 IDs in v2.3
     if (size == 0) {                                        // holds nothing: stepped over
       at += header_size;
-      surely_read = at;
       continue;
     }
     if (size <= (frame.dataLengthIndicator() ? 4u : 0u) || size > data_size - at) break;
     const bool plain = !frame.compression() && !frame.encryption() && !frame.unsynchronisation() &&
                        !frame.dataLengthIndicator() && !frame.groupingIdentity();
     if (visit) visit(Id3v2FrameHead{data_offset + at, header_size, size, id, version, plain});
-    const std::uint64_t next = at + header_size + size;
-    // Where no frame ID follows a larger v2.4 frame, TagLib may take its size for a plain integer:
-    // the frame keeps its start, but where it ends is in doubt, so the walk ends before it.
-    if (version == 4 && size > kLargestUndoubtedSize &&
-        !is_frame_id(next + 4 <= data_size ? file.read(data_offset + next, 4) : std::string())) {
-      break;
-    }
-    at = next;
-    surely_read = at;
+    at += header_size + size;
   }
-  return data_offset + surely_read;
+  return data_offset + at;
 }
 
 }  // namespace quillmoor::tags

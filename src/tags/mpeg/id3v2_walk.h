@@ -1,9 +1,9 @@
 // ID3v2 tags walked the way TagLib's tag parser walks them, for our own looks that must find what
 // it finds: the header as TagLib reads it (without looking for the "ID3" mark, which MPEG files
-// need and RIFF chunks do not), and the frames of the tag's data in order, up to padding, a frame
-// TagLib cannot read, or a v2.4 frame whose size TagLib may read otherwise (larger than 127 bytes
-// with no frame ID after it: TagLib may take the size for a plain integer, which is never less).
-// Frames of size 0 with a frame ID are stepped over, as our TagLib does. Internal to src/tags.
+// need and RIFF chunks do not), and the frames of the tag's data in order, up to padding or a frame
+// TagLib cannot read, each v2.4 frame's size read as TagLib reads it (as a plain integer, as
+// iTunes writes it, where that alone leads to the next frame). Frames of size 0 with a frame ID are
+// stepped over, as our TagLib does. Internal to src/tags.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +49,9 @@ struct Id3v2FrameHead {
 
 // Shows `visit` (when given) the frames of the tag whose header is `header`, when TagLib reads its
 // data as far as `data_end` (the file's end or the tag's claimed end, whichever comes first, or
-// where the caller bounds it). Returns where the frames TagLib surely reads end: the end of the
-// last one before the walk stopped (a frame in doubt is shown, but not counted), or the start of
-// the frame data where none is. A tag unsynchronised as a whole before v2.4 has its frames at other
-// places than its bytes: none are shown.
+// where the caller bounds it). Returns where its frames end: the end of the last one, or the start
+// of the frame data where none is. A tag unsynchronised as a whole before v2.4 has its frames at
+// other places than its bytes: none are shown.
 std::uint64_t walk_id3v2_frames(ByteSource& file, const Id3v2Header& header, std::uint64_t data_end,
                                 const std::function<void(const Id3v2FrameHead&)>& visit);
 
