@@ -57,6 +57,23 @@ Status check_edit(const std::string& fixture, Container container, const Edit& e
   return check_edit_of(write_fixture_bytes(fixture), container, edit);
 }
 
+// The udta box of a faststart MP4 (moov before the audio) grown by a free box of `growth` bytes,
+// each chunk offset moved with the audio where `follow`.
+void add_free_box_to_udta(PieceTable& t, const std::string& b, std::uint32_t growth, bool follow) {
+  const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
+  const std::size_t stco = b.find("stco") - 4;
+  ASSERT_LT(stco, udta);  // the edit below leaves the table where it is
+  if (follow) {
+    for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
+      const std::size_t at = stco + 16 + 4 * e;
+      t.replace(at, 4, be32(read_be32(b, at) + growth));
+    }
+  }
+  t.replace(udta + 8, 0, be32(growth) + "free" + std::string(growth - 8, '\0'));
+  t.replace(udta, 4, be32(read_be32(b, udta) + growth));
+  t.replace(moov, 4, be32(read_be32(b, moov) + growth));
+}
+
 // Our editor's saves of every container it saves pass the check (save() runs it), short edits
 // and ones that outgrow every padding alike; so does no edit at all.
 TEST(SaveCheck, AcceptsOurSavesAndNoEdit) {
@@ -188,22 +205,9 @@ TEST(SaveCheck, OggSetupHeaderOnTheCommentPagesMustStay) {
 // chunk offset follows the audio does the edit pass.
 TEST(SaveCheck, Mp4ChunkOffsetsMustFollowTheAudio) {
   for (const bool follow : {false, true}) {
-    const Status status =
-        check_edit("faststart.m4b", Container::mp4, [&](PieceTable& t, const std::string& b) {
-          const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
-          const std::size_t stco = b.find("stco") - 4;
-          constexpr std::uint64_t kGrowth = 100;
-          ASSERT_LT(stco, udta);  // the edit below leaves the table where it is
-          if (follow) {
-            for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
-              const std::size_t at = stco + 16 + 4 * e;
-              t.replace(at, 4, be32(read_be32(b, at) + kGrowth));
-            }
-          }
-          t.replace(udta + 8, 0, be32(kGrowth) + "free" + std::string(kGrowth - 8, '\0'));
-          t.replace(udta, 4, be32(read_be32(b, udta) + kGrowth));
-          t.replace(moov, 4, be32(read_be32(b, moov) + kGrowth));
-        });
+    const Status status = check_edit(
+        "faststart.m4b", Container::mp4,
+        [&](PieceTable& t, const std::string& b) { add_free_box_to_udta(t, b, 100, follow); });
     EXPECT_EQ(status.ok(), follow) << status.error();
     if (!follow) {
       EXPECT_NE(status.error().find("chunk offset"), std::string::npos);
@@ -262,16 +266,7 @@ TEST(SaveCheck, RefusesAFileGrownPastItsTagsAndTheirPadding) {
        }},
       {"faststart.m4b", Container::mp4,
        [](PieceTable& t, const std::string& b, std::uint32_t n) {
-         const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
-         const std::size_t stco = b.find("stco") - 4;
-         ASSERT_LT(stco, udta);
-         for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
-           const std::size_t at = stco + 16 + 4 * e;
-           t.replace(at, 4, be32(read_be32(b, at) + n));
-         }
-         t.replace(udta + 8, 0, be32(n) + "free" + std::string(n - 8, '\1'));
-         t.replace(udta, 4, be32(read_be32(b, udta) + n));
-         t.replace(moov, 4, be32(read_be32(b, moov) + n));
+         add_free_box_to_udta(t, b, n, true);
        }},
   };
   for (const Case& c : cases) {
