@@ -27,6 +27,7 @@
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/ogg/ogg_comment_save.h"
 #include "tags/ogg/vorbis_tag.h"
+#include "tags/save/claim_bounds.h"
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
@@ -118,20 +119,6 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
   return Result::success(std::move(file));
 }
 
-// Damage in a tag that TagLib's lenient parser would carry into the save: an ID3v2 tag that
-// claims more bytes than the file has.
-std::optional<std::string> tag_damage(TagLib::File& file) {
-  TagLib::ID3v2::Tag* id3v2 = nullptr;
-  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file); mpeg && mpeg->hasID3v2Tag()) {
-    id3v2 = mpeg->ID3v2Tag();
-  }
-  if (!id3v2) return std::nullopt;
-  const long long claimed = id3v2->header()->completeTagSize();
-  if (claimed <= file.length()) return std::nullopt;
-  return "damaged ID3v2 tag: it claims " + std::to_string(claimed) + " bytes in a file of " +
-         std::to_string(file.length());
-}
-
 // A tag's writer that notes what the edit touched, and gives a view of the tag in memory, for the
 // save to read exactly that back.
 class TrackedTag final : public WritableTag {
@@ -200,6 +187,7 @@ class TagLibEditableFile final : public EditableFile {
               ? "no supported audio container has the extension \"" + std::string(*extension) + "\""
               : std::string("the file name has no extension naming an audio container"));
     }
+    const tags::CutClaims cut = tags::cut_claims_to_holders(*container_, stream_);
     // TagLib would carry a damaged MP4 tag into the save; without tags it is hidden from
     // TagLib, which then writes a fresh one.
     if (container_ == Container::mp4) {
@@ -214,12 +202,7 @@ class TagLibEditableFile final : public EditableFile {
     auto file = parse_checked(*container_, stream_);
     if (!file.ok()) return Status::failure(file.error());
     file_ = std::move(file.value());
-    if (mode == ReadMode::relaxed) {
-      if (auto damage = tag_damage(*file_)) {
-        file_.reset();
-        return Status::failure(*damage);
-      }
-    }
+    tags::lay_out_cut_tags_anew(*file_, cut);
     tags_cleared_ = mode == ReadMode::without_tags;
     original_shape_ = shape_of(*file_);
     return Status::success();

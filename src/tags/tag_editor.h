@@ -68,11 +68,14 @@ class EditableFile {
   // the edit left as they were is not written, so a save that changes no value writes nothing; a
   // tag that fits in the old one's space and padding is written over it, the audio staying in
   // place; a tag that outgrows it is laid out anew with 1024 bytes of padding where the format
-  // pads (MP4 pads its ilst to a whole KiB). Before anything is written, the edited content is
-  // read back as the reader reads files: the fields and pictures the edit touched must read back
-  // as the edited tag holds them. Before the file is replaced, the new version is read back and
-  // its audio properties compared with the old ones. Any failure leaves the file byte-identical.
-  // First removes what killed saves of the same file left beside it.
+  // pads (MP4 pads its ilst to a whole KiB). An old tag that claims more than its chunk, box or
+  // file holds is read as far as that holds (tags/save/claim_bounds.h), and an ID3v2 tag so cut is
+  // laid out anew; a save that would grow the file by more than its tags and their padding fails
+  // (tags/save/size_check.h). Before anything is written, the edited content is read back as the
+  // reader reads files: the fields and pictures the edit touched must read back as the edited tag
+  // holds them. Before the file is replaced, the new version is read back and its audio
+  // properties compared with the old ones. Any failure leaves the file byte-identical. First
+  // removes what killed saves of the same file left beside it.
   virtual Status save() = 0;
 };
 

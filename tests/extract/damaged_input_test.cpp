@@ -1,7 +1,7 @@
 // Damaged files: every container's fixture cut short at several points and with bytes flipped,
 // and the inputs that once showed a fault (tests/damaged). Each extraction must still succeed
-// with what can be filled, each write must save or leave the file as it was, and (under the
-// sanitizers) nothing may touch memory it does not own.
+// with what can be filled, each write must save, growing the file by no more than it writes, or
+// leave the file as it was, and (under the sanitizers) nothing may touch memory it does not own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -165,6 +165,16 @@ constexpr KeptInput kKeptInputs[] = {
      "six bytes that start like a WebP: decoding threw out of the cover conversion, failing the "
      "write instead of keeping the unconverted cover",
      ""},
+    {"wav-id3-chunk-claims-256mib.wav",
+     "a 78-byte WAV whose \"ID3 \" chunk holds a 10-byte ID3v2 header claiming 268,435,455 "
+     "bytes: the save kept the claim as the tag's space and answered success with a "
+     "268,435,534-byte file (2.3 s, 792 MB of memory)",
+     ""},
+    {"m4a-empty-cover-item.m4a",
+     "an MP4 \"covr\" item whose data box is empty (made from TagLib's ilst-is-last.m4a): "
+     "comparing the item maps before and after the edit handed memcmp a null pointer in TagLib's "
+     "ByteVector::operator== (undefined behaviour, reported by UBSan)",
+     ""},
 };
 
 bool is_cover(const std::string& file) {
@@ -174,8 +184,23 @@ bool is_cover(const std::string& file) {
   return false;
 }
 
-// Writes `params` into `book`: it saves, or fails with `error` in its message and leaves the
-// book as it was; either way nothing is left beside it.
+// The most a write of `params` may add to a file: what the new tags hold of it (its text and
+// cover, counted twice for the text's encodings, a description written to two fields and the
+// cover's base64 text in Ogg), the usual 1024 bytes of padding for each of two tags, and 4 KiB for
+// the frames, boxes and blocks around them. A save that kept a claimed size grew by megabytes.
+std::uintmax_t most_added_by(const Json& params) {
+  std::uintmax_t bytes = 0;
+  for (const char* key : {"title", "artist", "album", "genre", "description"}) {
+    if (params.contains(key)) bytes += params.at(key).get<std::string>().size();
+  }
+  if (params.contains("cover_path")) {
+    bytes += std::filesystem::file_size(testing::utf8_path(params.at("cover_path")));
+  }
+  return 2 * bytes + 2 * 1024 + 4096;
+}
+
+// Writes `params` into `book`: it saves, growing the book by no more than the write adds, or fails
+// with `error` in its message and leaves the book as it was; either way nothing is left beside it.
 void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
                                const std::string& error) {
   params["file_path"] = path_text(book);
@@ -188,6 +213,8 @@ void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
     EXPECT_NE(written.error().find(error), std::string::npos) << written.error();
   } else {
     EXPECT_EQ(error, "") << "the write was expected to fail";
+    EXPECT_LE(std::filesystem::file_size(book), before.size() + most_added_by(params))
+        << "the save grew the file past what it writes";
   }
   EXPECT_EQ(testing::file_names_in(book.parent_path()), files);
 }

@@ -28,6 +28,17 @@ std::uint64_t read_be32(const std::string& bytes, std::size_t at) {
   return v;
 }
 
+std::string le32(std::uint64_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
+}
+
+std::uint64_t read_le32(const std::string& bytes, std::size_t at) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
 using Edit = std::function<void(PieceTable&, const std::string&)>;
 
 // The check of `edit`, made through a piece table over a file of `bytes`.
@@ -44,6 +55,23 @@ Status check_edit_of(const std::string& bytes, Container container, const Edit& 
 // The same over a copy of the fixture.
 Status check_edit(const std::string& fixture, Container container, const Edit& edit) {
   return check_edit_of(write_fixture_bytes(fixture), container, edit);
+}
+
+// The udta box of a faststart MP4 (moov before the audio) grown by a free box of `growth` bytes,
+// each chunk offset moved with the audio where `follow`.
+void add_free_box_to_udta(PieceTable& t, const std::string& b, std::uint32_t growth, bool follow) {
+  const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
+  const std::size_t stco = b.find("stco") - 4;
+  ASSERT_LT(stco, udta);  // the edit below leaves the table where it is
+  if (follow) {
+    for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
+      const std::size_t at = stco + 16 + 4 * e;
+      t.replace(at, 4, be32(read_be32(b, at) + growth));
+    }
+  }
+  t.replace(udta + 8, 0, be32(growth) + "free" + std::string(growth - 8, '\0'));
+  t.replace(udta, 4, be32(read_be32(b, udta) + growth));
+  t.replace(moov, 4, be32(read_be32(b, moov) + growth));
 }
 
 // Our editor's saves of every container it saves pass the check (save() runs it), short edits
@@ -177,25 +205,81 @@ TEST(SaveCheck, OggSetupHeaderOnTheCommentPagesMustStay) {
 // chunk offset follows the audio does the edit pass.
 TEST(SaveCheck, Mp4ChunkOffsetsMustFollowTheAudio) {
   for (const bool follow : {false, true}) {
-    const Status status =
-        check_edit("faststart.m4b", Container::mp4, [&](PieceTable& t, const std::string& b) {
-          const std::size_t moov = b.find("moov") - 4, udta = b.find("udta") - 4;
-          const std::size_t stco = b.find("stco") - 4;
-          constexpr std::uint64_t kGrowth = 100;
-          ASSERT_LT(stco, udta);  // the edit below leaves the table where it is
-          if (follow) {
-            for (std::uint64_t e = 0; e < read_be32(b, stco + 12); ++e) {
-              const std::size_t at = stco + 16 + 4 * e;
-              t.replace(at, 4, be32(read_be32(b, at) + kGrowth));
-            }
-          }
-          t.replace(udta + 8, 0, be32(kGrowth) + "free" + std::string(kGrowth - 8, '\0'));
-          t.replace(udta, 4, be32(read_be32(b, udta) + kGrowth));
-          t.replace(moov, 4, be32(read_be32(b, moov) + kGrowth));
-        });
+    const Status status = check_edit(
+        "faststart.m4b", Container::mp4,
+        [&](PieceTable& t, const std::string& b) { add_free_box_to_udta(t, b, 100, follow); });
     EXPECT_EQ(status.ok(), follow) << status.error();
     if (!follow) {
       EXPECT_NE(status.error().find("chunk offset"), std::string::npos);
+    }
+  }
+}
+
+// An edit that pads a tag out by what a claimed size would add, in each container whose tags pad:
+// refused past the new tags and the usual 1024 bytes of padding, as no save of ours comes near
+// that; a few hundred bytes more pass.
+TEST(SaveCheck, RefusesAFileGrownPastItsTagsAndTheirPadding) {
+  using Grow = std::function<void(PieceTable&, const std::string&, std::uint32_t)>;
+  const auto synchsafe = [](std::uint64_t v) {
+    return std::string{static_cast<char>(v >> 21 & 0x7f), static_cast<char>(v >> 14 & 0x7f),
+                       static_cast<char>(v >> 7 & 0x7f), static_cast<char>(v & 0x7f)};
+  };
+  // The ID3v2 tag at `at` grown by `n` zero bytes at its end.
+  const auto pad_id3v2 = [&](PieceTable& t, const std::string& b, std::size_t at, std::uint32_t n) {
+    const std::size_t size = id3v2_length(b, at) - 10;
+    t.replace(at + 10 + size, 0, std::string(n, '\0'));
+    t.replace(at + 6, 4, synchsafe(size + n));
+  };
+  // The same in the file's ID3 chunk, the chunk and the file's size grown with it.
+  const auto pad_id3_chunk = [&](bool big_endian) {
+    return [&, big_endian](PieceTable& t, const std::string& b, std::uint32_t n) {
+      const std::size_t chunk = b.find(big_endian ? "ID3 " : "id3 ", 12);
+      ASSERT_NE(chunk, std::string::npos);
+      const auto size_of = [&](std::size_t at) {
+        return big_endian ? read_be32(b, at) : read_le32(b, at);
+      };
+      const auto size_bytes = [&](std::uint64_t v) { return big_endian ? be32(v) : le32(v); };
+      pad_id3v2(t, b, chunk + 8, n);
+      t.replace(chunk + 4, 4, size_bytes(size_of(chunk + 4) + n));
+      t.replace(4, 4, size_bytes(size_of(4) + n));
+    };
+  };
+  struct Case {
+    const char* fixture;
+    Container container;
+    Grow grow;
+  };
+  const Case cases[] = {
+      {"tagged.wav", Container::wav, pad_id3_chunk(false)},
+      {"tagged.aiff", Container::aiff, pad_id3_chunk(true)},
+      {"tagged.mp3", Container::mpeg,
+       [&](PieceTable& t, const std::string& b, std::uint32_t n) { pad_id3v2(t, b, 0, n); }},
+      {"tagged.flac", Container::flac,
+       [](PieceTable& t, const std::string& b, std::uint32_t n) {
+         std::size_t at = 4;  // to the last block, a PADDING block
+         while (!(static_cast<unsigned char>(b[at]) & 0x80))
+           at += 4 + (read_be32(b, at) & 0xffffff);
+         ASSERT_EQ(b[at] & 0x7f, 1);
+         const std::uint64_t length = read_be32(b, at) & 0xffffff;
+         t.replace(at + 4 + length, 0, std::string(n, '\0'));
+         t.replace(at, 4, be32(0x81000000 | (length + n)));
+       }},
+      {"faststart.m4b", Container::mp4,
+       [](PieceTable& t, const std::string& b, std::uint32_t n) {
+         add_free_box_to_udta(t, b, n, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t n : {512u, 1u << 20}) {
+      const Status status =
+          check_edit(c.fixture, c.container, [&](PieceTable& t, auto& b) { c.grow(t, b, n); });
+      if (n == 512) {
+        EXPECT_TRUE(status.ok()) << c.fixture << ": " << status.error();
+      } else {
+        ASSERT_FALSE(status.ok()) << c.fixture << " grew by " << n;
+        EXPECT_NE(status.error().find("bytes of padding"), std::string::npos)
+            << c.fixture << ": " << status.error();
+      }
     }
   }
 }

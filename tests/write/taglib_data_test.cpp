@@ -33,7 +33,6 @@ constexpr const char* kDamagedMp4 = "Failed to read file (even without tags): da
 constexpr const char* kNoTag = "Failed to get tag";
 constexpr const char* kOutsideTags =
     "Failed to save tags: the save would change the original's bytes at byte";
-constexpr const char* kPastTheEnd = "Failed to save tags: a change of bytes";
 constexpr const char* kNotReadBack =
     "Failed to save tags: the new version does not read back as written: its title is missing";
 constexpr const char* kOpenEndedData =
@@ -50,7 +49,8 @@ struct DataFile {
 void PrintTo(const DataFile& f, std::ostream* out) { *out << f.name; }
 
 // One row a file. Files that TagLib does not write right yet, refused for now: 64bit.mp4,
-// compressed_id3_frame.mp3, excessive_alloc.mp3, garbage.mp3, w000.mp3.
+// garbage.mp3. Those cut short inside their ID3v2 tag (compressed_id3_frame.mp3,
+// excessive_alloc.mp3, w000.mp3) save with the tag as far as the file holds it.
 const std::vector<DataFile> kFiles = {
     {"005411.id3", kNoTitle, kNoContainer},
     {"64bit.mp4", kNoTitle, kOutsideTags},
@@ -67,7 +67,7 @@ const std::vector<DataFile> kFiles = {
     {"changed.xm", kNoTitle, kNoContainer},
     {"click.mpc", kNoTitle, kNoTag},
     {"click.wv", kNoTitle, kNoTag},
-    {"compressed_id3_frame.mp3", "Braveheart Theme (Techno remix", kPastTheEnd},
+    {"compressed_id3_frame.mp3", "Braveheart Theme (Techno remix", kSaved},
     {"correctness_gain_silent_output.opus", kNoTitle, kSaved},
     {"covr-junk.m4a", kNoTitle, kSaved},
     {"dsd_stereo.wv", "Long Hard Road (excerpt)", kNoTag},
@@ -87,7 +87,7 @@ const std::vector<DataFile> kFiles = {
     {"empty_flac.oga", kNoTitle, kNoContainer},
     {"empty_vorbis.oga", kNoTitle, kNoContainer},
     {"excessive_alloc.aif", kNoTitle, kNotReadBack},
-    {"excessive_alloc.mp3", "Bush", kPastTheEnd},
+    {"excessive_alloc.mp3", "Bush", kSaved},
     {"extended-header.mp3", "Druids", kSaved},
     {"float64.wav", kNoTitle, kSaved},
     {"four_channels.wv", kNoTitle, kNoTag},
@@ -100,7 +100,7 @@ const std::vector<DataFile> kFiles = {
     {"infloop.mpc", kNoTitle, kNoTag},
     {"infloop.wav", kNoTitle, kSaved},
     {"infloop.wv", kNoTitle, kNoTag},
-    {"invalid-chunk.wav", kNoTitle, kNotReadBack},
+    {"invalid-chunk.wav", kNoTitle, kSaved},
     {"invalid-frames1.mp3", kNoTitle, kSaved},
     {"invalid-frames2.mp3", kNoTitle, kSaved},
     {"invalid-frames3.mp3", kNoTitle, kSaved},
@@ -152,7 +152,7 @@ const std::vector<DataFile> kFiles = {
     {"uint8we.wav", kNoTitle, kSaved},
     {"unsupported-extension.xx", kNoTitle, kNoContainer},
     {"unsynch.id3", kNoTitle, kNoContainer},
-    {"w000.mp3", "Knowing You", kPastTheEnd},
+    {"w000.mp3", "Knowing You", kSaved},
     {"xing.mp3", kNoTitle, kSaved},
     {"zero-length-mdat.m4a", "Sine wave 440Hz", kSaved},
     {"zero-size-chunk.wav", kNoTitle, kOpenEndedData},

@@ -21,11 +21,23 @@ struct ApeFooter {
   std::uint32_t tag_size = 0;  // of the items and the footer, without a header
   std::uint32_t item_count = 0;
   bool has_header = false;
+  std::uint32_t flags = 0;
 
   std::uint64_t end() const { return offset + kApeFooterSize; }
+  // What the tag claims: its items and footer, and its header where it has one.
+  std::uint64_t complete() const { return tag_size + (has_header ? kApeFooterSize : 0); }
+  // A claim past the file's start: where the items lie cannot be known, and the footer alone is
+  // the tag's.
+  bool claims_past_start() const { return complete() > end(); }
+  // The bytes the tag takes before its footer's end.
+  std::uint64_t held() const { return claims_past_start() ? kApeFooterSize : complete(); }
 };
 
 std::optional<ApeFooter> find_ape_footer(ByteSource& file);
+
+// Rewrites the footer, through the (writable) stream, as the footer of an empty tag without a
+// header: TagLib then reads no items and takes the footer alone for the tag's space.
+void write_empty_ape_footer(TagLib::IOStream& stream, const ApeFooter& footer);
 
 // The flags' item type.
 enum class ApeItemType { text = 0, binary = 1, locator = 2 };

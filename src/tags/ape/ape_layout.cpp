@@ -1,7 +1,5 @@
 #include "tags/ape/ape_layout.h"
 
-#include <algorithm>
-
 #include "tags/ape/ape_items.h"
 #include "tags/mpeg/id3_layout.h"
 
@@ -11,9 +9,7 @@ std::vector<ByteRange> ape_layout(ByteSource& file) {
   std::vector<ByteRange> ranges;
   const auto id3v1 = id3v1_offset(file);
   if (const auto footer = find_ape_footer(file)) {
-    const std::uint64_t length =
-        std::min(footer->end(), footer->tag_size + (footer->has_header ? kApeFooterSize : 0));
-    ranges.push_back({footer->end() - length, length});
+    ranges.push_back({footer->end() - footer->held(), footer->held()});
   } else {
     // A new APE tag goes where the ID3v1 tag starts, or at the end.
     ranges.push_back({id3v1.value_or(file.size()), 0});

@@ -33,7 +33,8 @@ class ApeTag final : public Tag {
       const auto found = items.find(key);
       if (found == items.end() || found->second.type() != TagLib::APE::Item::Binary) continue;
       const TagLib::ByteVector data = found->second.binaryData();
-      if (std::memchr(data.data(), '\0', data.size())) return true;
+      // An empty item's data() is null, which memchr must not be given.
+      if (!data.isEmpty() && std::memchr(data.data(), '\0', data.size())) return true;
     }
     return false;
   }

@@ -12,6 +12,8 @@
 
 namespace quillmoor::tags {
 
+inline constexpr int kFlacPaddingBlock = 1;
+
 struct FlacBlock {
   int type = 0;
   std::uint64_t offset = 0;  // of the block's data, past its 4-byte header

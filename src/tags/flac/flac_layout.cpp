@@ -20,4 +20,18 @@ std::vector<ByteRange> flac_layout(ByteSource& file) {
   return ranges;
 }
 
+TagPadding flac_padding(ByteSource& file) {
+  TagPadding padding = id3v2_padding_at_start(file);
+  const auto marker = flac_marker(file);
+  if (!marker) return padding;
+  const std::uint64_t size = file.size();
+  walk_flac_blocks(file, *marker, [&](const FlacBlock& block) {
+    if (block.type == kFlacPaddingBlock && block.offset < size) {
+      padding += {std::min(block.end(), size) - block.offset, 1};
+    }
+    return true;
+  });
+  return padding;
+}
+
 }  // namespace quillmoor::tags

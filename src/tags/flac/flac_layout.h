@@ -11,5 +11,7 @@
 namespace quillmoor::tags {
 
 std::vector<ByteRange> flac_layout(ByteSource& file);
+// The padding of the ID3v2 tag in front and the PADDING blocks.
+TagPadding flac_padding(ByteSource& file);
 
 }  // namespace quillmoor::tags

@@ -10,6 +10,8 @@
 namespace quillmoor::tags {
 namespace {
 
+bool is_free_box(const Mp4Box& box) { return box.name == "free" || box.name == "skip"; }
+
 // What a save of the ilst tag touches, found by walking the boxes the way TagLib parses them.
 struct Mp4Boxes {
   std::optional<ByteRange> moov_header;  // of the first moov, whose sizes grow with the tag
@@ -32,8 +34,13 @@ Mp4Boxes mp4_boxes(ByteSource& file) {
     }
     // TagLib updates the first moov only.
     if (path.front().name == "moov" && path.front().offset == boxes.moov_header->offset) {
-      if (path.size() == 1 && box.name == "udta" && !boxes.udta) boxes.udta = range;
-      if (path.size() == 1 && (box.name == "free" || box.name == "skip")) {
+      if (path.size() == 1 && box.name == "udta" && !boxes.udta) {
+        // As far as its moov holds it: the edit cuts a udta that claims more (mp4_metadata_mask.h).
+        const Mp4Box& moov = path.front();
+        boxes.udta =
+            ByteRange{box.offset, std::min(box.length, moov.offset + moov.length - box.offset)};
+      }
+      if (path.size() == 1 && is_free_box(box)) {
         boxes.free_boxes.push_back(range);
       }
       if (box.name == "stco" || box.name == "co64") boxes.offset_tables.push_back(range);
@@ -78,6 +85,19 @@ Mp4Layout mp4_layout(ByteSource& file) {
   }
   ranges.insert(ranges.end(), boxes.fragment_headers.begin(), boxes.fragment_headers.end());
   return layout;
+}
+
+TagPadding mp4_padding(ByteSource& file) {
+  TagPadding padding;
+  std::optional<std::uint64_t> moov;
+  walk_mp4(file, Mp4WalkEnd::past_damage, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+    if (path.empty()) {
+      if (box.name == "moov" && !moov) moov = box.offset;
+    } else if (path.front().offset == moov && is_free_box(box)) {
+      padding += {box.length - box.header_length, 1};
+    }
+  });
+  return padding;
 }
 
 }  // namespace quillmoor::tags

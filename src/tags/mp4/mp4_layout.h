@@ -20,5 +20,8 @@ struct Mp4Layout {
 };
 
 Mp4Layout mp4_layout(ByteSource& file);
+// The padding in the first moov: its free and skip boxes, at any depth (TagLib pads the ilst with
+// one beside it in the meta box).
+TagPadding mp4_padding(ByteSource& file);
 
 }  // namespace quillmoor::tags

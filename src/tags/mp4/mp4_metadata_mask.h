@@ -15,6 +15,12 @@ namespace quillmoor::tags {
 // its moov, so that the mask covers exactly it).
 std::optional<TagLib::offset_t> find_damaged_mp4_metadata(TagLib::IOStream& stream);
 
+// Cuts the first moov's first udta, when it claims more than the moov holds, to what the moov
+// holds of it, through the (writable) stream: TagLib would take the boxes after the moov for the
+// udta's, and its save would then move the audio without following it in the chunk offsets.
+// Returns whether it cut.
+bool cut_udta_to_moov(TagLib::IOStream& stream);
+
 // Overwrites the type of the box at `offset` with "free" through the (writable) stream.
 void mask_as_free_box(TagLib::IOStream& stream, TagLib::offset_t offset);
 

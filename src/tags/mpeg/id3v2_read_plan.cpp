@@ -1,12 +1,13 @@
 #include "tags/mpeg/id3v2_read_plan.h"
 
 #include <id3v2frame.h>
-#include <id3v2header.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tags/mpeg/id3v2_walk.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -19,19 +20,6 @@ constexpr std::size_t kLookedAt = 4096;
 // after the tag, as far as this.
 constexpr std::uint64_t kAfterTag = 16 * 1024;
 constexpr std::uint64_t kLargestRest = 128 * 1024;
-// TagLib's v2.4 reader takes a larger frame's size for a plain integer where no frame ID follows.
-constexpr std::uint64_t kLargestUndoubtedSize = 127;
-
-TagLib::ByteVector byte_vector(const std::string& bytes) {
-  return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
-
-bool is_frame_id(std::string_view id) {
-  return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-         });
-}
-
 // Where the picture data starts within the frame's fields, as TagLib's picture frame parses them:
 // the encoding, the MIME type (v2.3, v2.4) or the image format (v2.2), the picture type and the
 // description. None where they do not end within `fields`.
@@ -60,58 +48,26 @@ std::optional<std::size_t> picture_data_start(std::string_view fields, unsigned 
 }  // namespace
 
 void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& reads) {
-  const std::string head = bytes.read(offset, TagLib::ID3v2::Header::size());
-  if (head.size() != TagLib::ID3v2::Header::size() || head.compare(0, 3, "ID3") != 0) return;
-  const TagLib::ID3v2::Header header(byte_vector(head));
-  const unsigned version = header.majorVersion();
-  if (version < 2 || version > 4 || header.unsynchronisation() || header.extendedHeader()) return;
-  // The frames as TagLib's parser walks the tag's data: up to its footer, a frame header's length
-  // short of the end, up to padding or a frame it cannot read.
-  const std::uint64_t data_offset = offset + head.size();
-  if (data_offset >= bytes.size()) return;
-  const std::uint64_t data_size =
-      std::min<std::uint64_t>(header.tagSize(), bytes.size() - data_offset);
-  std::uint64_t frames_end = data_size;
-  if (header.footerPresent() && frames_end >= 10) frames_end -= 10;
-  if (frames_end <= 10) return;
-  const std::size_t header_size = version == 2 ? 6 : 10;
-  for (std::uint64_t at = 0; at < frames_end - 10;) {
-    const std::string frame_head = bytes.read(data_offset + at, header_size);
-    if (frame_head.size() != header_size || frame_head[0] == '\0') break;
-    const TagLib::ID3v2::Frame::Header frame(byte_vector(frame_head), version);
-    const std::uint64_t size = frame.frameSize();
-    const TagLib::ByteVector id_bytes = frame.frameID();  // const: its data() makes no copy
-    const std::string id(id_bytes.data(), id_bytes.size());
-    if (size == 0 || size > data_size - at) break;
-    if (!is_frame_id(version == 2 ? id + "0" : id)) break;  // also iTunes' v2.2 IDs in v2.3
-    const bool plain = !frame.compression() && !frame.encryption() && !frame.unsynchronisation() &&
-                       !frame.dataLengthIndicator() && !frame.groupingIdentity();
-    if (plain && id == (version == 2 ? "PIC" : "APIC")) {
-      const std::uint64_t fields_offset = data_offset + at + header_size;
-      const std::string fields = bytes.read(
-          fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt)));
-      if (const auto start = picture_data_start(fields, version)) {
-        const std::uint64_t kept = *start + kKeptPictureStart;
-        // At once, so that the reads on from here leave it out; the frames after it, up to the
-        // first audio after the tag, are then read in one go.
-        if (kept < size) {
-          reads.skip(fields_offset + kept, size - kept);
-          const std::uint64_t rest = fields_offset + size;
-          const std::uint64_t tag_end = data_offset + data_size;
-          reads.expect(rest, std::min(tag_end + kAfterTag, rest + kLargestRest) - rest);
-        }
-      }
+  const auto header = read_id3v2_header(bytes, offset);
+  if (!header || bytes.read(offset, 3) != "ID3") return;
+  if (header->unsynchronised || header->extended) return;
+  const std::uint64_t tag_end = std::min(header->data_offset() + header->size, bytes.size());
+  walk_id3v2_frames(bytes, *header, tag_end, [&](const Id3v2FrameHead& frame) {
+    if (!frame.plain || frame.id != (frame.version == 2 ? "PIC" : "APIC")) return;
+    const std::uint64_t fields_offset = frame.offset + frame.header_size;
+    const std::string fields = bytes.read(
+        fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(frame.size, kLookedAt)));
+    const auto start = picture_data_start(fields, frame.version);
+    if (!start) return;
+    const std::uint64_t kept = *start + kKeptPictureStart;
+    // At once, so that the reads on from here leave it out; the frames after it, up to the first
+    // audio after the tag, are then read in one go.
+    if (kept < frame.size) {
+      reads.skip(fields_offset + kept, frame.size - kept);
+      const std::uint64_t rest = fields_offset + frame.size;
+      reads.expect(rest, std::min(tag_end + kAfterTag, rest + kLargestRest) - rest);
     }
-    const std::uint64_t next = at + header_size + size;
-    // Where no frame ID follows a larger v2.4 frame, TagLib may take its size for a plain integer,
-    // which is never less: the frame keeps its start and what was marked in it, but where the
-    // frames after it lie is in doubt, so the walk ends.
-    if (version == 4 && size > kLargestUndoubtedSize &&
-        !is_frame_id(next + 4 <= data_size ? bytes.read(data_offset + next, 4) : std::string())) {
-      break;
-    }
-    at = next;
-  }
+  });
 }
 
 void skip_id3v2_pictures_at_start(ReadStream& stream) {

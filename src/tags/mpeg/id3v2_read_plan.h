@@ -1,10 +1,9 @@
 // Before an ID3v2 tag is parsed for its text alone: the picture data of its APIC (v2.3, v2.4)
 // and PIC (v2.2) frames marked skipped in the read-ahead, so that reading the tag does not copy
-// the images. The frames are walked as TagLib's tag parser walks them; a tag whose frames it
-// might not find at the same places (whole-tag unsynchronisation, an extended header) has
-// nothing marked, nor have the frames after a v2.4 frame whose size TagLib might take for a plain
-// integer, nor a frame that is compressed, encrypted, unsynchronised or grouped. The first 4 KiB
-// of each picture stay readable. Internal to src/tags.
+// the images. The frames are walked as TagLib's tag parser walks them (mpeg/id3v2_walk.h); a tag
+// whose frames it might not find at the same places (whole-tag unsynchronisation, an extended
+// header) has nothing marked, nor has a frame that is compressed, encrypted, unsynchronised or
+// grouped. The first 4 KiB of each picture stay readable. Internal to src/tags.
 #pragma once
 
 #include <cstdint>

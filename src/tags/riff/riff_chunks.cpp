@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+
+#include "tags/mpeg/id3v2_walk.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -34,6 +37,15 @@ std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes) {
     chunks.push_back(std::move(chunk));
   }
   return chunks;
+}
+
+bool is_id3_chunk(const RiffChunk& chunk) { return chunk.name == "ID3 " || chunk.name == "id3 "; }
+
+std::optional<RiffChunk> tag_id3_chunk(ByteSource& file, bool big_endian_sizes) {
+  for (RiffChunk& chunk : riff_chunks(file, big_endian_sizes)) {
+    if (is_id3_chunk(chunk) && chunk.size >= kId3v2HeaderSize) return std::move(chunk);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillmoor::tags

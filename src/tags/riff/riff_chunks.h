@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,11 @@ struct RiffChunk {
 };
 
 std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes);
+
+// Whether a chunk by its name holds an ID3v2 tag ("ID3 " or "id3 ").
+bool is_id3_chunk(const RiffChunk& chunk);
+// The chunk TagLib reads the file's ID3v2 tag from: the first ID3 chunk long enough for a tag
+// header (our TagLib takes a shorter one for no tag).
+std::optional<RiffChunk> tag_id3_chunk(ByteSource& file, bool big_endian_sizes);
 
 }  // namespace quillmoor::tags

@@ -13,6 +13,8 @@
 namespace quillmoor::tags {
 
 std::vector<ByteRange> riff_layout(ByteSource& file);
+// The padding of the ID3v2 tags in the ID3 chunks.
+TagPadding riff_padding(ByteSource& file);
 
 // Where the audio of a WAV file starts when its data chunk gives its size as 0, as streaming
 // writers leave it when they cannot seek back: players (ffmpeg among them) then play everything

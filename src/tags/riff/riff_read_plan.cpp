@@ -8,13 +8,11 @@ namespace quillmoor::tags {
 
 void plan_riff_reads(ReadStream& stream, bool big_endian_sizes, bool skip_pictures) {
   ByteSource& bytes = stream;
-  for (const RiffChunk& chunk : riff_chunks(bytes, big_endian_sizes)) {
-    if (chunk.name != "ID3 " && chunk.name != "id3 ") continue;
-    // The pictures first: the first read in an announced range would fetch them.
-    if (skip_pictures) skip_id3v2_pictures(bytes, chunk.offset, stream.reads());
-    stream.reads().expect(chunk.offset, chunk.size);
-    break;
-  }
+  const auto chunk = tag_id3_chunk(bytes, big_endian_sizes);
+  if (!chunk) return;
+  // The pictures first: the first read in an announced range would fetch them.
+  if (skip_pictures) skip_id3v2_pictures(bytes, chunk->offset, stream.reads());
+  stream.reads().expect(chunk->offset, chunk->size);
 }
 
 }  // namespace quillmoor::tags

@@ -7,6 +7,7 @@
 
 #include "tags/ogg/ogg_packet_check.h"
 #include "tags/riff/riff_layout.h"
+#include "tags/save/size_check.h"
 #include "tags/save/tag_layout.h"
 
 namespace quillmoor::tags {
@@ -145,6 +146,10 @@ Status check_only_tags_changed(Container container, PieceTable& table) {
   const SaveLayout layout = save_layout(container, before, after);
   const auto moves = match_kept_bytes(table, layout.ranges);
   if (!moves.ok()) return Status::failure(moves.error());
+  // With every other byte kept, the file grew by what its tags did.
+  if (Status size = check_save_size(container, before, after, layout.ranges.after); !size.ok()) {
+    return size;
+  }
   switch (container) {
     case Container::mp4:
       return check_chunk_offsets(table, layout, moves.value());

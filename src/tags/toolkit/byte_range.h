@@ -23,4 +23,18 @@ struct RewritableRanges {
   std::vector<ByteRange> after;
 };
 
+// The padding inside one version's tags: the bytes that hold no item and are there for later edits
+// (an ID3v2 tag's zero bytes after its frames, FLAC PADDING blocks, MP4 free boxes, without the
+// headers of blocks and boxes), and in how many places it lies.
+struct TagPadding {
+  std::uint64_t bytes = 0;
+  std::uint64_t areas = 0;
+
+  TagPadding& operator+=(const TagPadding& other) {
+    bytes += other.bytes;
+    areas += other.areas;
+    return *this;
+  }
+};
+
 }  // namespace quillmoor::tags
