@@ -27,12 +27,10 @@ A check that fails must be in the table of departures below (with its reason), a
 the table must fail: the table says exactly where the plugin departs from the references.
 """
 import collections
-import concurrent.futures
 import json
 import os
 import pathlib
 import selectors
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -184,7 +182,7 @@ MENDED_BY_WORK_UNDER_WAY = [
               "id3-frames: the save writes a new comment without the fields past the block's "
               "end that TagLib did not read; the save guard refuses it (the row then moves to "
               "the departures: a damaged file refused)"),
-    Departure("beets", "soundcheck-nonascii.m4a", "write", "mp4 lost ----:com.apple.iTunes:iTunNORM",
+    Departure("beets", "soundcheck-nonascii.m4a", "write", "mp4 lost ----:com.apple.iTunes:iTunNO",
               "id3-frames: TagLib reads a UTF-8 item up to its first NUL and writes it back "
               "without the rest (NULs and U+FFFD); the save guard's walk of MP4 items refuses it"),
 ]
@@ -199,10 +197,11 @@ OPEN_FAULTS = [
 RECORD_KEYS = {"format", "duration", "title", "artist", "album", "genre", "comment",
                "description", "cover_url", "album_artist", "narrator"}
 
-# Extensions whose tag type (ID3v2 for all but ape, MP4 and the Vorbis family) the container
-# cannot hold, and those no container reads: write_metadata refuses them.
-NO_TAG = ("spx", "mpc", "mp+", "mpp", "wv", "m4p", "m4r", "m4v", "3gp")
-NO_CONTAINER = ("wma",)
+# How write_metadata refuses the extensions whose tag type (ID3v2 for all but ape, MP4 and the
+# Vorbis family) the container cannot hold, and those no container reads.
+REFUSALS = {**{extension: "Failed to get tag"
+               for extension in ("spx", "mpc", "mp+", "mpp", "wv", "m4p", "m4r", "m4v", "3gp")},
+            "wma": "Failed to read file (even without tags): "}
 
 
 def written_kind(extension):
@@ -226,10 +225,15 @@ class Host:
         return text[2:].replace("\\", "/") if self.windows else text
 
     def run(self, requests):
-        """One answer a request: the result, or {"answer": what went wrong}."""
-        answers = []
+        """One answer a request: the result, or {"answer": what went wrong}. A host that dies
+        three times in a row before its first answer is not started again."""
+        answers, deaths = [], 0
         while len(answers) < len(requests):
-            answers += self._batch(requests[len(answers):])
+            batch = self._batch(requests[len(answers):])
+            deaths = deaths + 1 if len(batch) == 1 and "answer" in batch[0] else 0
+            if deaths == 3:  # the rest would go the same way
+                batch *= len(requests) - len(answers)
+            answers += batch
         return answers
 
     def _batch(self, requests):
@@ -250,7 +254,10 @@ class Host:
                 chunk = os.read(process.stdout.fileno(), 1 << 16)
                 if not chunk:
                     code = process.wait()
-                    answers.append({"answer": f"the host died in this call (exit status {code})"})
+                    log.flush()
+                    last_words = (self.work / "host.log").read_bytes().decode("utf-8", "replace")
+                    answers.append({"answer": f"the host died in this call (exit status {code}):"
+                                              "\n" + "\n".join(last_words.splitlines()[-15:])})
                     break
                 pending += chunk
                 while b"\n" in pending and len(answers) < len(requests):
@@ -309,8 +316,8 @@ def check_record(case, record, host):
         case.fail("record", f"duration {record.get('duration')}")
     if "comment" in record and "description" not in record:
         case.fail("record", "a comment without a description")
-    if case.extension in NO_CONTAINER and set(record) != {"format", "duration"} or (
-            case.extension in NO_CONTAINER and record.get("duration") != 0):
+    if tag_view.CONTAINERS[case.extension][1] is None and record != {
+            "format": case.extension, "duration": 0}:
         case.fail("record", f"fields from a file outside the tag pass: {json.dumps(record)}")
     left = set(os.listdir(case.read_copy.parent)) - {case.name}
     if "cover_url" in record:
@@ -347,8 +354,8 @@ def check_duration(case, record):
         return
     nearest = min(references, key=lambda r: abs(r - duration))
     if abs(duration - nearest) > max(0.05, 0.005 * nearest):
-        case.fail("duration", f"{duration:.6g} s, ffprobe: {audio['ffprobe']}, decoded: "
-                              f"{audio['decoded'] if audio['decoded'] is None else round(audio['decoded'], 6)}")
+        decoded = audio["decoded"] if audio["decoded"] is None else round(audio["decoded"], 6)
+        case.fail("duration", f"{duration:.6g} s, ffprobe: {audio['ffprobe']}, decoded: {decoded}")
 
 
 def multiset_difference(a, b):
@@ -368,7 +375,7 @@ def written_items(kind, before):
     values.update({name: description for name in ("description", "long description")
                    if names.get(name) in held})
     if kind == "id3v2":
-        items = [f"{names[n]}\t{names[n]}(text=[{v!r}])" for n, v in values.items() if n != "comment"]
+        items = [f"{names[n]}\t{names[n]}(text=[{v!r}])" for n, v in NEW_FIELDS.items()]
         return items + [f"COMM::XXX\tCOMM(lang='XXX', desc='', text=[{description!r}])"]
     shown = {"vorbis": str, "mp4": repr, "ape": lambda v: repr([v])}[kind]
     return [f"{names[n]}\t{shown(v)}" for n, v in values.items()]
@@ -377,15 +384,16 @@ def written_items(kind, before):
 def check_saved(case, cover):
     before, after = case.entry["tags"], tag_view.tags_of(str(case.write_copy))
     kind = written_kind(case.extension)
+    # (the ID3v2 tag that leads an MPEG or ADTS stream is read without the stream)
     if after["container"] is not True and (kind != "id3v2" or case.extension in tag_view.CHUNKED):
-        # (the ID3v2 tag that leads an MPEG or ADTS stream is read without the stream)
         return case.fail("write", "mutagen cannot read the saved file: " + after["container"])
     if kind not in after["tags"]:
         case.fail("write", f"mutagen finds no {kind} tag in the saved file")
     for tag in sorted(set(before["tags"]) | set(after["tags"])):
         if tag.startswith("error:"):
             if tag in after["tags"]:
-                case.fail("write", f"mutagen cannot read the saved {tag[6:]}: {after['tags'][tag]}")
+                case.fail("write", f"mutagen cannot read the saved {tag[6:]}: "
+                                   f"{after['tags'][tag]}")
             continue
         if "error:" + tag in before["tags"]:
             case.fail("write", f"mutagen cannot read the original's {tag}, so what the save kept "
@@ -410,7 +418,8 @@ def check_saved(case, cover):
             case.fail("write", f"{tag} gained {shorten(item)}")
         if sorted(old_pictures) != sorted(new_pictures):
             case.fail("write", f"{tag} pictures {new_pictures}, expected {old_pictures}")
-    audio, original = tag_view.audio_of(str(case.write_copy))["audio"], case.entry["audio"]["audio"]
+    audio = tag_view.audio_of(str(case.write_copy))["audio"]
+    original = case.entry["audio"]["audio"]
     if original is None and audio is not None:
         case.fail("write", "ffmpeg decodes the saved file, but not the original")
     elif audio != original:
@@ -433,16 +442,16 @@ def check_write(case, result, cover):
     left = set(os.listdir(case.write_copy.parent)) - {case.name}
     if left:
         case.fail("write", f"left beside the file: {sorted(left)}")
-    refused_by_rule = case.extension in NO_TAG + NO_CONTAINER
+    refusal = REFUSALS.get(case.extension)
     if "error" in result:
         if case.write_copy.read_bytes() != case.original:
             case.fail("write", f"refused ({result['error']}) and changed the file")
-        if not refused_by_rule:
+        if refusal is None or not result["error"].startswith(refusal):
             case.fail("write", "refused: " + result["error"])
     elif result != {"status": "success"}:
         case.fail("write", f"answered {json.dumps(result)}")
-    elif refused_by_rule:
-        case.fail("write", "saved a tag type the container cannot hold")
+    elif refusal is not None:
+        case.fail("write", "saved, where the refusal is: " + refusal)
     else:
         check_saved(case, cover)
 
@@ -458,8 +467,9 @@ def judge(case, record, result, cover, host):
 
 def compare_with_table(project, cases):
     """The failures outside the table, and the table's rows of checks that passed."""
-    rows = {(d.path, d.check): d for d in DEPARTURES + MENDED_BY_WORK_UNDER_WAY + OPEN_FAULTS
-            if d.project == project}
+    table = [d for d in DEPARTURES + MENDED_BY_WORK_UNDER_WAY + OPEN_FAULTS if d.project == project]
+    rows = {(d.path, d.check): d for d in table}
+    assert len(rows) == len(table), "two rows of the table name one check of one file"
     unexpected, matched = [], set()
     for case in cases:
         for check, messages in sorted(case.failures.items()):
@@ -499,9 +509,8 @@ def main():
         started = time.monotonic()
         answers = host.run(requests)
         called = time.monotonic() - started
-        with concurrent.futures.ThreadPoolExecutor(min(4, os.cpu_count() or 1)) as pool:
-            list(pool.map(lambda n: judge(cases[n], answers[2 * n], answers[2 * n + 1],
-                                          cover_bytes, host), range(len(cases))))
+        for n, case in enumerate(cases):
+            judge(case, answers[2 * n], answers[2 * n + 1], cover_bytes, host)
     unexpected, stale = compare_with_table(project, cases)
     departed = sum(1 for case in cases if case.failures)
     print(f"{project}: {len(cases)} files, {departed} departing from the references; the host's "

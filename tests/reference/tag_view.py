@@ -25,7 +25,6 @@ import os
 import subprocess
 import sys
 
-import mutagen
 from mutagen import (aac, aiff, apev2, asf, flac, id3, monkeysaudio, mp3, mp4, musepack, oggopus,
                      oggspeex, oggvorbis, wave, wavpack)
 from mutagen.id3 import _id3v1
