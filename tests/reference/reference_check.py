@@ -61,10 +61,10 @@ MUTAGEN_LOST = "mutagen cannot read the primary tag"
 # kept), and what a reference cannot read.
 DEPARTURES = [
     Departure("taglib", "64bit.mp4", "write", REFUSED_SAVE + "the save would change the original",
-              "a fragment: the moov box and the first bytes of a box with a 64-bit size, no "
-              "audio; the save would change bytes outside the tags"),
+              "damaged (TagLib's test of 64-bit box sizes, 85 bytes, no audio): its ilst runs 8 "
+              "bytes past the end of the moov box that holds it, which the save would change"),
     Departure("mutagen", "64bit.mp4", "write", REFUSED_SAVE + "the save would change the original",
-              "the fragment of TagLib's data (the same file)"),
+              "TagLib's file of 64-bit box sizes (the same bytes)"),
     Departure("taglib", "compressed_id3_frame.mp3", "tags", MUTAGEN_LOST,
               CUT + "its ID3v2 header claims 5,694 bytes, the file holds 5,000: mutagen refuses "
               "the tag, TagLib reads the frames present"),
@@ -79,15 +79,15 @@ DEPARTURES = [
     Departure("taglib", "w000.mp3", "write", REFUSED_SAVE + "a change of bytes",
               "the same cut copy: its tag runs past the end of the file"),
     Departure("taglib", "extended-header.mp3", "tags", MUTAGEN_LOST,
-              CUT + "its ID3v2 header claims 287 bytes, the file holds 159: mutagen refuses the "
-              "tag, TagLib reads the frames present"),
+              "an ID3v2.4 tag with an extended header and no audio after it: mutagen reads the "
+              "extended header and then the tag's whole size after it, 12 bytes past the end"),
     Departure("taglib", "extended-header.mp3", "write", "mutagen cannot read the original's id3v2",
-              "the same cut copy: what the save kept cannot be judged"),
+              "the same tag: what the save kept cannot be judged"),
     Departure("taglib", "garbage.mp3", "tags", "title 'Title A', mutagen: None",
               "2 KiB of garbage ahead of the ID3v2 tag: TagLib finds the tag behind it, mutagen "
               "looks at the start of the file only"),
     Departure("taglib", "garbage.mp3", "write", REFUSED_SAVE + "the save would change the original",
-              "the same garbage: the save would write the new tag over it"),
+              "the same garbage: the save would change its first bytes, outside the tag"),
     Departure("taglib", "excessive_alloc.aif", "write", REFUSED_SAVE + "the new version does not",
               "damaged (a fuzzer's file): its chunks do not read back once the tag is written; "
               "neither mutagen nor ffmpeg reads it"),
@@ -98,12 +98,12 @@ DEPARTURES = [
               "damaged (a fuzzer's file of 40 bytes, no fmt chunk): the tag written does not "
               "read back"),
     Departure("taglib", "infloop.m4a", "duration", NO_AUDIO,
-              CUT + "its last box claims 2,775 bytes past the end; the movie header gives "
-              "270 s, no audio is left"),
+              "damaged (a fuzzer's file): its last box claims 48 bytes more than the file holds; "
+              "the movie header gives 270 s, ffmpeg finds no audio"),
     Departure("taglib", "infloop.m4a", "write", REFUSED_READ + "damaged MP4 data",
-              "the same cut copy"),
+              "the same box"),
     Departure("taglib", "lowercase-fields.ogg", "duration", NO_AUDIO,
-              "its comment page's checksum is wrong (the page was edited by hand), so ffmpeg "
+              "the checksum of its comment page is wrong (the page was edited by hand), so ffmpeg "
               "reads nothing"),
     Departure("taglib", "lowercase-fields.ogg", "write", "ffmpeg decodes the saved file",
               "the same page, which the save writes with a right checksum"),
@@ -131,16 +131,16 @@ DEPARTURES = [
               "damaged: its comment block's length is short of the comment it holds; mutagen "
               "reads the comment past the block's end, TagLib within it"),
     Departure("mutagen", "ooming-header.flac", "write", REFUSED_READ,
-              CUT + "STREAMINFO and the head of a comment block, 86 bytes; neither mutagen nor "
-              "ffmpeg reads it"),
+              CUT + "STREAMINFO and a comment block not marked as the last, then the end of "
+              "the file (86 bytes); neither mutagen nor ffmpeg reads it"),
     *[Departure(project, "adif.aac", "write", REFUSED_SAVE + "the new version does not read back",
                 "an ADIF stream, not the ADTS the extension names: once a tag is ahead of it "
                 "the reader finds no stream")
       for project in ("mutagen", "quodlibet")],
     Departure("mutagen", "audacious-trailing-id32-apev2.mp3", "duration", "1.08 s",
               "TagLib counts every frame its Xing header names (1.08 s); ffmpeg's decoder drops "
-              "the encoder delay and padding of its LAME header (1.011 s), ffprobe counts the "
-              "tags Audacious appends as audio (1.246 s)"),
+              "the encoder delay and padding of its LAME header (1.011 s), ffprobe estimates from "
+              "the file's size, the tags Audacious appends included (1.246 s)"),
     Departure("mutagen", "bad-TYER-frame.mp3", "write", "id3v2 gained TDRC\tTDRC(text=[''])",
               "its TYER frame holds a byte-order mark in a Latin-1 text: mutagen's update to "
               "ID3v2.4 drops it, TagLib's gives an empty TDRC"),
@@ -163,16 +163,16 @@ MENDED_BY_WORK_UNDER_WAY = [
       for project, name in (("taglib", "segfault.wav"), ("taglib", "zero-size-chunk.wav"),
                             ("libimage-exiftool-perl", "RIFF.wav"))],
     Departure("taglib", "garbage.mp3", "duration", "1887.16 s",
-              "containers: its Xing header claims 72,243 frames, the file holds 28"),
+              "containers: its Xing header claims 72,243 frames, the file holds about 28"),
     Departure("mutagen", "bad-POPM-frame.mp3", "duration", "188.865 s",
               "containers: its Xing header claims 7,230 frames, the file holds 2 (after the "
               "mend the row moves to the departures: no reference finds audio)"),
     *[Departure(project, name, "write",
                 REFUSED_SAVE + "the save would change the stream serial number or the granule",
-                "containers: the comment's last page also starts the setup header; TagLib "
-                "repaginates a comment that outgrows it so that the setup header starts a page "
-                "of its own, granule -1 (no packet ends there) where the old page had 0, every "
-                "packet kept")
+                "containers: the comment's last page also starts the setup header; once the "
+                "comment (with the cover) outgrows it, the setup header starts a page of its "
+                "own, of granule -1 (no packet ends there) where the old page gave 0: every "
+                "packet is kept, and the save refuses")
       for project, name in (("mutagen", "multipage-setup.ogg"),
                             ("libimage-exiftool-perl", "Vorbis.ogg"))],
     Departure("libimage-exiftool-perl", "AIFF.aif", "write", "id3v2 lost TCMP",
