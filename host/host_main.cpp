@@ -34,7 +34,8 @@ Loads the quillmoor plugin the way a media host does and calls plugin_invoke.
   --lib PATH    the plugin library to load (default: the one next to this program)
   --pretty      indent results for people (default: the plugin's compact text)
   --batch FILE  run every line of FILE, each {"method":"...","params":{...}}, and print
-                one result line each (an empty line when a call wrote no result)
+                one result line each as its call ends (an empty line when a call wrote no
+                result)
   --version     show this program's version, and the path and version of the library
                 it loaded
   --help        show this text
@@ -105,7 +106,9 @@ int run_batch(const PluginLibrary& plugin, const std::string& path, bool pretty)
   int status = 0;
   for (const auto& [method, params] : calls) {
     const CallOutcome outcome = call(plugin, method, params, pretty);
-    std::cout << outcome.text.value_or("") << '\n';
+    // Each line as soon as its call ends, so that a caller can follow the batch (and tell which
+    // call hangs or kills the process).
+    std::cout << outcome.text.value_or("") << '\n' << std::flush;
     status |= outcome.exit_code;
   }
   return status;

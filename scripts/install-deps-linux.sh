@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the Linux build, tests, fuzzing and benchmarks need, and fetches
-# TagLib's source (which every preset builds from; cmake/TagLib.cmake).
+# TagLib's source (which every preset builds from; cmake/TagLib.cmake) and the other projects'
+# source tarballs whose test files the reference check reads (tests/reference).
 # Idempotent: only packages that are missing are installed.
 set -euo pipefail
 
@@ -27,3 +28,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$(dirname "${BASH_SOURCE[0]}")/fetch-taglib-source.sh" >/dev/null
+"$(dirname "${BASH_SOURCE[0]}")/fetch-peer-test-data.sh"
