@@ -40,5 +40,10 @@ Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file)
   }
 }
 
+std::optional<ByteRange> unreadable_flac_comment(ByteSource& file) {
+  const auto comment = flac_comment_block_range(file);
+  if (!comment || check_vorbis_comment(file, *comment).ok()) return std::nullopt;
+  return comment;
+}
 
 }  // namespace quillmoor::tags

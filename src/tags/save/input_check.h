@@ -11,9 +11,12 @@
 // Internal to src/tags.
 #pragma once
 
+#include <optional>
+
 #include "base/outcome.h"
 #include "tags/stream/byte_source.h"
 #include "tags/tag_model.h"
+#include "tags/toolkit/byte_range.h"
 
 namespace quillmoor::tags {
 
@@ -27,5 +30,10 @@ enum class TagLibReading {
 // given as StreamBytes, which leaves it at the position it found it at, where TagLib's RIFF
 // reader starts.
 Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file);
+
+// The bytes of a FLAC file's VORBIS_COMMENT block when its fields are what check_taglib_input
+// refuses the file for: hidden from TagLib, the comment alone is left unread (the reader reads
+// it as zeros, the editor's read without tags as padding). None for other files.
+std::optional<ByteRange> unreadable_flac_comment(ByteSource& file);
 
 }  // namespace quillmoor::tags
