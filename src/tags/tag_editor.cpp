@@ -23,10 +23,12 @@
 #include "platform/path_rules.h"
 #include "tags/file_classes.h"
 #include "tags/flac/flac_block_mask.h"
+#include "tags/flac/flac_blocks.h"
 #include "tags/mp4/mp4_atom_check.h"
 #include "tags/mp4/mp4_metadata_mask.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/ogg/ogg_comment_save.h"
+#include "tags/ogg/ogg_input_check.h"
 #include "tags/ogg/vorbis_tag.h"
 #include "tags/riff/wav_open_data.h"
 #include "tags/save/input_check.h"
@@ -111,8 +113,12 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + reading.error());
   }
+  // Before the read without tags, such a comment is hidden (show_taglib_what_it_can_read).
+  if (reading.value() == tags::TagLibReading::without_comment) {
+    return Result::failure(std::string("damaged FLAC data: ") + tags::kCommentParsedAgainAndAgain);
+  }
   auto file = tags::open_taglib_file(container, tags::TagLibUse::edit,
-                                     reading.value() == tags::TagLibReading::whole, stream);
+                                     reading.value() != tags::TagLibReading::tags_only, stream);
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
                            " data");
@@ -278,7 +284,9 @@ class TagLibEditableFile final : public EditableFile {
       }
     }
     if (container_ == Container::flac && mode == ReadMode::without_tags) {
-      if (const auto comment = tags::unreadable_flac_comment(stream_)) {
+      const auto reading = tags::check_taglib_input(Container::flac, stream_);
+      const auto comment = tags::flac_comment_block_range(stream_);
+      if (reading.ok() && reading.value() == tags::TagLibReading::without_comment && comment) {
         tags::mask_as_padding(stream_, *comment);
       }
     }

@@ -152,7 +152,7 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                             tags::TagLibReading reading, tags::OggComment& ogg_walk) {
   using namespace TagLib;
   auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
-                                     reading == tags::TagLibReading::whole, stream);
+                                     reading != tags::TagLibReading::tags_only, stream);
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
@@ -260,10 +260,6 @@ tags::OggComment plan_reads(Container container, tags::ReadStream& stream, Pictu
       break;
     case Container::flac:
       if (skip) tags::skip_flac_pictures(stream);
-      // Read as zeros, a comment TagLib must not parse is an empty one to it.
-      if (const auto comment = tags::unreadable_flac_comment(stream)) {
-        stream.reads().skip(comment->offset, comment->length);
-      }
       break;
     case Container::ape:
     case Container::musepack:
@@ -297,6 +293,12 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
   const auto reading = tags::check_taglib_input(*container, *stream);
   if (!reading.ok()) return nullptr;
+  if (reading.value() == tags::TagLibReading::without_comment) {
+    // Read as zeros, the comment is an empty one to TagLib.
+    if (const auto comment = tags::flac_comment_block_range(*stream)) {
+      stream->reads().skip(comment->offset, comment->length);
+    }
+  }
   auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

@@ -51,9 +51,7 @@ Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
   if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; })) {
     return Status::success();
   }
-  return Status::failure(
-      "a Vorbis comment field's length wraps past 4 GiB, which would have the tag library parse "
-      "the comment again and again");
+  return Status::failure(kCommentParsedAgainAndAgain);
 }
 
 Status check_vorbis_input(ByteSource& file) {
