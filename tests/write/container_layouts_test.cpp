@@ -170,9 +170,11 @@ TEST_P(ContainerLayoutTest, SavesGiveTheNewFieldsAndKeepTheRest) {
   });
   EXPECT_EQ(read_again, c.old_tag == OldTag::dropped);
   expect_audio_kept();
-  const auto reread = TagFile::open(path_text(file));
-  ASSERT_TRUE(reread && reread->primary_tag());
-  EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::track_title), "New Title");
+  {
+    const auto reread = TagFile::open(path_text(file));  // closed before the next save
+    ASSERT_TRUE(reread && reread->primary_tag());
+    EXPECT_EQ(reread->primary_tag()->first_text(ItemKey::track_title), "New Title");
+  }
   if (const auto saved = testing::mutagen_tags(file)) {
     EXPECT_EQ((*saved)["title"], Json::array({"New Title"}));
     EXPECT_EQ((*saved)["artist"], Json::array({"New Artist"}));
