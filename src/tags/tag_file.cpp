@@ -183,9 +183,9 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
             const auto comment = tags::flac_comment_block_range(stream);
-            return make_vorbis_tag(
-                *file.xiphComment(true), pictures,
-                comment ? empty_vorbis_fields(stream, *comment) : std::set<std::string>());
+            return make_vorbis_tag(*file.xiphComment(true), pictures,
+                                   comment ? empty_vorbis_fields(stream, *comment)
+                                           : std::set<std::string>());
           });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(
