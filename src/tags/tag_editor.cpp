@@ -22,11 +22,15 @@
 #include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 #include "tags/file_classes.h"
+#include "tags/flac/flac_block_mask.h"
+#include "tags/flac/flac_blocks.h"
 #include "tags/mp4/mp4_atom_check.h"
 #include "tags/mp4/mp4_metadata_mask.h"
 #include "tags/mpeg/id3v2_frames.h"
 #include "tags/ogg/ogg_comment_save.h"
+#include "tags/ogg/ogg_input_check.h"
 #include "tags/ogg/vorbis_tag.h"
+#include "tags/riff/wav_open_data.h"
 #include "tags/save/claim_bounds.h"
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
@@ -110,8 +114,12 @@ Outcome<std::unique_ptr<TagLib::File>> parse_checked(Container container,
     return Result::failure(std::string("damaged ") + container_name(container) +
                            " data: " + reading.error());
   }
+  // Before the read without tags, such a comment is hidden (show_taglib_what_it_can_read).
+  if (reading.value() == tags::TagLibReading::without_comment) {
+    return Result::failure(std::string("damaged FLAC data: ") + tags::kCommentParsedAgainAndAgain);
+  }
   auto file = tags::open_taglib_file(container, tags::TagLibUse::edit,
-                                     reading.value() == tags::TagLibReading::whole, stream);
+                                     reading.value() != tags::TagLibReading::tags_only, stream);
   if (!file || !file->isValid()) {
     return Result::failure(std::string("the content is not valid ") + container_name(container) +
                            " data");
@@ -188,17 +196,7 @@ class TagLibEditableFile final : public EditableFile {
               : std::string("the file name has no extension naming an audio container"));
     }
     const tags::CutClaims cut = tags::cut_claims_to_holders(*container_, stream_);
-    // TagLib would carry a damaged MP4 tag into the save; without tags it is hidden from
-    // TagLib, which then writes a fresh one.
-    if (container_ == Container::mp4) {
-      if (const auto udta = tags::find_damaged_mp4_metadata(stream_)) {
-        if (mode == ReadMode::relaxed) {
-          return Status::failure("damaged MP4 tag: the boxes in the udta at byte " +
-                                 std::to_string(*udta) + " do not fit inside one another");
-        }
-        tags::mask_as_free_box(stream_, *udta);
-      }
-    }
+    if (Status shown = show_taglib_what_it_can_read(mode); !shown.ok()) return shown;
     auto file = parse_checked(*container_, stream_);
     if (!file.ok()) return Status::failure(file.error());
     file_ = std::move(file.value());
@@ -254,6 +252,31 @@ class TagLibEditableFile final : public EditableFile {
   }
 
  private:
+  // Edits, in the piece table only, the structures TagLib would misread. TagLib would carry a
+  // damaged MP4 tag into the save, and a FLAC comment it must not parse fails the relaxed read:
+  // without tags, each is hidden from TagLib, which then writes a fresh one. A WAV data chunk
+  // that gives no length of its own gets that of the audio up to the end of the file.
+  Status show_taglib_what_it_can_read(ReadMode mode) {
+    if (container_ == Container::mp4) {
+      if (const auto udta = tags::find_damaged_mp4_metadata(stream_)) {
+        if (mode == ReadMode::relaxed) {
+          return Status::failure("damaged MP4 tag: the boxes in the udta at byte " +
+                                 std::to_string(*udta) + " do not fit inside one another");
+        }
+        tags::mask_as_free_box(stream_, *udta);
+      }
+    }
+    if (container_ == Container::flac && mode == ReadMode::without_tags) {
+      const auto reading = tags::check_taglib_input(Container::flac, stream_);
+      const auto comment = tags::flac_comment_block_range(stream_);
+      if (reading.ok() && reading.value() == tags::TagLibReading::without_comment && comment) {
+        tags::mask_as_padding(stream_, *comment);
+      }
+    }
+    if (container_ == Container::wav) tags::close_open_wav_data(stream_);
+    return Status::success();
+  }
+
   // Whether the parsed file holds a tag of that type.
   bool holds(TagType type) const {
     TagLib::File* file = file_.get();

@@ -3,14 +3,18 @@
 #include <aifffile.h>
 #include <apefile.h>
 #include <flacfile.h>
+#include <id3v2header.h>
+#include <id3v2tag.h>
 #include <mp4file.h>
 #include <mpcfile.h>
 #include <mpegfile.h>
+#include <oggpageheader.h>
 #include <opusfile.h>
 #include <speexfile.h>
 #include <vorbisfile.h>
 #include <wavfile.h>
 #include <wavpackfile.h>
+#include <xingheader.h>
 
 #include <optional>
 
@@ -23,10 +27,12 @@
 #include "tags/mpeg/adts_file.h"
 #include "tags/mpeg/id3v2_read_plan.h"
 #include "tags/mpeg/mpeg_frames.h"
+#include "tags/ogg/ogg_chain.h"
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/ogg_read_plan.h"
 #include "tags/ogg/vorbis_tag.h"
 #include "tags/riff/riff_read_plan.h"
+#include "tags/riff/wav_open_data.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
 #include "tags/toolkit/sample_duration.h"
@@ -71,24 +77,59 @@ std::optional<Parsed> parse_as(std::unique_ptr<TagLib::File> opened, Duration du
 constexpr auto kMilliseconds = [](auto& file) { return from_milliseconds(file.audioProperties()); };
 constexpr auto kSampleCount = [](auto& file) { return exact_duration(file.audioProperties()); };
 
+// Whether a Xing or VBRI header claims more bytes than the file holds after its ID3v2 tag: a
+// download cut short, whose header still times the whole stream.
+bool claims_more_than_held(TagLib::MPEG::File& file, const TagLib::MPEG::XingHeader& header) {
+  const TagLib::offset_t tag =
+      file.hasID3v2Tag() ? file.ID3v2Tag()->header()->completeTagSize() : 0;
+  return header.totalSize() > file.length() - tag;
+}
+
 // Without a Xing or VBRI header TagLib estimates from the first frame's bitrate, which is right
-// only while the bitrate stays the same; where it changes, the frames are counted.
+// only while the bitrate stays the same; where it changes, the frames are counted. With one, it
+// times the stream the header describes; where the file holds less, the frames present are
+// counted.
 double mpeg_duration(TagLib::MPEG::File& file, const RandomAccessFile& audio) {
   const TagLib::MPEG::Properties* properties = file.audioProperties();
   const double estimate = from_milliseconds(properties);
-  if (!properties || properties->xingHeader()) return estimate;
+  if (!properties) return estimate;
+  const TagLib::MPEG::XingHeader* header = properties->xingHeader();
+  if (header && !claims_more_than_held(file, *header)) return estimate;
   const auto first_frame = file.firstFrameOffset();
   const auto last_frame = file.lastFrameOffset();
   if (first_frame < 0 || last_frame < first_frame) return estimate;
   const auto first = static_cast<std::uint64_t>(first_frame);
   const auto last = static_cast<std::uint64_t>(last_frame);
+  if (header) return counted_duration(audio, first, last, FirstFrame::header).value_or(estimate);
   if (!bitrate_varies(audio, first, last)) return estimate;
   return counted_duration(audio, first, last).value_or(estimate);
+}
+
+// TagLib finds no audio in a data chunk that gives no length of its own
+// (tags/riff/wav_open_data.h), which players read up to the end of the file.
+auto wav_duration(tags::ReadStream& stream) {
+  return [&stream](TagLib::RIFF::WAV::File& file) {
+    const double exact = exact_duration(file.audioProperties());
+    return exact > 0 ? exact : tags::open_wav_duration(stream).value_or(0.0);
+  };
 }
 
 constexpr auto kId3v2Tag = [](auto& file) -> std::unique_ptr<Tag> {
   return file.hasID3v2Tag() ? make_id3v2_tag(*file.ID3v2Tag()) : nullptr;
 };
+
+// Ogg Vorbis, Opus and Speex as TagLib times them, but for a chain of streams, which TagLib times
+// by the last one alone: walked only where the first and the last page (both read already)
+// belong to different streams.
+auto ogg_duration(tags::ReadStream& stream, tags::OggCodec codec) {
+  return [&stream, codec](TagLib::Ogg::File& file) {
+    const double timed = from_milliseconds(file.audioProperties());
+    const TagLib::Ogg::PageHeader* first = file.firstPageHeader();
+    const TagLib::Ogg::PageHeader* last = file.lastPageHeader();
+    if (!first || !last || first->streamSerialNumber() == last->streamSerialNumber()) return timed;
+    return tags::chained_ogg_duration(stream, codec).value_or(timed);
+  };
+}
 
 // Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream; the read plan
 // walked its fields.
@@ -111,7 +152,7 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                             tags::TagLibReading reading, tags::OggComment& ogg_walk) {
   using namespace TagLib;
   auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
-                                     reading == tags::TagLibReading::whole, stream);
+                                     reading != tags::TagLibReading::tags_only, stream);
   switch (container) {
     case Container::mpeg:
       return parse_as<MPEG::File>(
@@ -124,7 +165,7 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
             return file.id3v2_tag() ? make_id3v2_tag(*file.id3v2_tag()) : nullptr;
           });
     case Container::wav:
-      return parse_as<RIFF::WAV::File>(std::move(file), kSampleCount, kId3v2Tag);
+      return parse_as<RIFF::WAV::File>(std::move(file), wav_duration(stream), kId3v2Tag);
     case Container::aiff:
       return parse_as<RIFF::AIFF::File>(
           std::move(file), kSampleCount, [](RIFF::AIFF::File& file) -> std::unique_ptr<Tag> {
@@ -147,11 +188,14 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                                            : std::set<std::string>());
           });
     case Container::ogg_vorbis:
-      return parse_as<Ogg::Vorbis::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
+      return parse_as<Ogg::Vorbis::File>(
+          std::move(file), ogg_duration(stream, tags::OggCodec::vorbis), ogg_comment(ogg_walk));
     case Container::opus:
-      return parse_as<Ogg::Opus::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
+      return parse_as<Ogg::Opus::File>(std::move(file), ogg_duration(stream, tags::OggCodec::opus),
+                                       ogg_comment(ogg_walk));
     case Container::speex:
-      return parse_as<Ogg::Speex::File>(std::move(file), kMilliseconds, ogg_comment(ogg_walk));
+      return parse_as<Ogg::Speex::File>(
+          std::move(file), ogg_duration(stream, tags::OggCodec::speex), ogg_comment(ogg_walk));
     case Container::ape:
       return parse_as<APE::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::musepack:
@@ -249,6 +293,12 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
   const auto reading = tags::check_taglib_input(*container, *stream);
   if (!reading.ok()) return nullptr;
+  if (reading.value() == tags::TagLibReading::without_comment) {
+    // Read as zeros, the comment is an empty one to TagLib.
+    if (const auto comment = tags::flac_comment_block_range(*stream)) {
+      stream->reads().skip(comment->offset, comment->length);
+    }
+  }
   auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
   if (!parsed) return nullptr;
   return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));

@@ -30,7 +30,8 @@ class TagFile {
   // when the extension is outside the container table, the file cannot be opened, its content
   // does not parse as that container, or it holds values the tag library cannot read safely
   // (tags/save/input_check.h; a Monkey's Audio header of that kind leaves the tags readable, with
-  // a duration of 0). The file is read in a few large positioned reads (see
+  // a duration of 0, and a FLAC Vorbis comment of that kind the audio and the other blocks,
+  // without the comment). The file is read in a few large positioned reads (see
   // tags/stream/read_ahead.h), never seeked.
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        PictureBytes pictures = PictureBytes::needed);
@@ -45,7 +46,10 @@ class TagFile {
   virtual Container container() const = 0;
 
   // Seconds, exact from the sample count where the format records one, and from the frame count
-  // for MPEG audio whose bitrate changes without a Xing or VBRI header saying so; 0 when unknown.
+  // for MPEG audio whose bitrate changes without a Xing or VBRI header saying so, or whose header
+  // claims more than the file holds (a download cut short); the sum of a chained Ogg file's
+  // streams; for a WAV data chunk without a length of its own, the audio up to the end of the
+  // file; 0 when unknown.
   virtual double duration() const = 0;
 
   // The tag of the container's primary tag type (ID3v2 for MPEG, AAC, WAV and AIFF; the MP4 item

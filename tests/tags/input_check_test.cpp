@@ -254,7 +254,7 @@ TEST(InputCheck, RefusesMp4LengthsBeyondTagLibsInt) {
 
 // A Vorbis comment field whose length wraps TagLib's 32-bit position sends its parse back to the
 // same field as many times as the field count says (minutes for a comment of a megabyte); one
-// that runs past the comment only ends the parse.
+// that runs past the comment only ends the parse. FLAC keeps its audio without the comment.
 TEST(InputCheck, RefusesVorbisCommentsTagLibWouldParseAgainAndAgain) {
   struct Stream {
     const char* fixture;
@@ -273,6 +273,15 @@ TEST(InputCheck, RefusesVorbisCommentsTagLibWouldParseAgainAndAgain) {
       for (int i = 0; i < 4; ++i) damaged[title + i] = static_cast<char>(length >> (8 * i));
       return damaged;
     };
+    if (c.container == Container::flac) {
+      for (const auto& [length, reading] : {std::pair{0xfffffffcu, TagLibReading::without_comment},
+                                            std::pair{0x7fffffffu, TagLibReading::whole}}) {
+        const auto status = check(c.container, with_length(length));
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_EQ(status.value(), reading) << length;
+      }
+      continue;
+    }
     expect_refusals(c.container,
                     {{"as written", bytes, false},
                      {"back to its own length", with_length(0xfffffffc), true},

@@ -36,7 +36,8 @@ constexpr const char* kOutsideTags =
 constexpr const char* kNotReadBack =
     "Failed to save tags: the new version does not read back as written: its title is missing";
 constexpr const char* kOpenEndedData =
-    "Failed to save tags: the WAV's data chunk gives its size as 0, which players read as audio";
+    "Failed to save tags: the WAV's data chunk gives no length of its own (0, or more than the "
+    "file holds), so players read the file up to its end as audio";
 
 const std::optional<std::string> kNoTitle;
 
@@ -155,7 +156,7 @@ const std::vector<DataFile> kFiles = {
     {"w000.mp3", "Knowing You", kSaved},
     {"xing.mp3", kNoTitle, kSaved},
     {"zero-length-mdat.m4a", "Sine wave 440Hz", kSaved},
-    {"zero-size-chunk.wav", kNoTitle, kOpenEndedData},
+    {"zero-size-chunk.wav", kNoTitle, kSaved},
     {"zero-sized-padding.flac", std::string(4118, 'X'), kSaved},
     {"zerodiv.ape", kNoTitle, kSaved},
     {"zerodiv.mpc", kNoTitle, kNoTag},

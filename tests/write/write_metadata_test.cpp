@@ -406,8 +406,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Failed to read file (even without tags): "},
                       FailureCase{"m4r", "ringtone.m4r", Json::object(), "Failed to get tag"},
                       FailureCase{"speex", "voice.spx", Json::object(), "Failed to get tag"},
-                      FailureCase{"wav_data_of_size_0", "open-data.wav", Json::object(),
-                                  "Failed to save tags: the WAV's data chunk gives its size as 0"},
                       FailureCase{"cover_folder", "tagged.mp3", Json({{"cover_path", "folder"}}),
                                   "Failed to open cover file: "}));
 

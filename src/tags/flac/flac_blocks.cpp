@@ -38,7 +38,7 @@ std::optional<ByteRange> flac_comment_block_range(ByteSource& file) {
   if (!marker) return std::nullopt;
   std::optional<ByteRange> comment;
   walk_flac_blocks(file, *marker, [&](const FlacBlock& block) {
-    if (block.type != kVorbisCommentBlock) return true;
+    if (block.type != kVorbisCommentBlock || block.length == 0) return true;
     const std::uint64_t end = std::min(block.end(), file.size());
     comment = ByteRange{block.offset, end > block.offset ? end - block.offset : 0};
     return false;

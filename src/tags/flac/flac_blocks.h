@@ -31,7 +31,8 @@ std::uint64_t walk_flac_blocks(ByteSource& file, std::uint64_t marker,
 // Where TagLib finds the "fLaC" marker: after an ID3v2 tag at the start, if any.
 std::optional<std::uint64_t> flac_marker(ByteSource& file);
 
-// The bytes of the VORBIS_COMMENT block TagLib parses, the first one, as far as the file holds it.
+// The bytes of the VORBIS_COMMENT block TagLib parses, the first one that is not empty, as far as
+// the file holds it.
 std::optional<ByteRange> flac_comment_block_range(ByteSource& file);
 
 }  // namespace quillmoor::tags

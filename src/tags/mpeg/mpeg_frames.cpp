@@ -105,14 +105,15 @@ bool bitrate_varies(const RandomAccessFile& file, std::uint64_t first_frame,
 }
 
 std::optional<double> counted_duration(const RandomAccessFile& file, std::uint64_t first_frame,
-                                       std::uint64_t last_frame) {
+                                       std::uint64_t last_frame, FirstFrame first_holds) {
   const auto first = header_at(file, first_frame);
   if (!first) return std::nullopt;
   std::string block(kPassBlock, '\0');
   std::uint64_t block_start = first_frame;
   std::size_t block_size = 0;
   std::uint64_t samples = 0;
-  for (std::uint64_t offset = first_frame; offset <= last_frame;) {
+  const std::uint64_t start = first_frame + (first_holds == FirstFrame::header ? first->length : 0);
+  for (std::uint64_t offset = start; offset <= last_frame;) {
     if (offset + kHeaderSize > block_start + block_size) {
       const auto got = file.read_at(offset, block.data(), block.size());
       if (!got.ok()) return std::nullopt;

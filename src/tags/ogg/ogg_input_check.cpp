@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tags/ogg/ogg_codec.h"
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/vorbis_fields.h"
 #include "tags/toolkit/int_properties.h"
@@ -25,23 +26,11 @@ Status check_granule_span(ByteSource& file, double rate, std::int64_t skip) {
   return check_length(static_cast<double>(frames), rate, static_cast<double>(file.size()));
 }
 
-Status check_vorbis_span(ByteSource& file) {
-  const std::string header = ogg_packet_start(file, 0, 28);
-  if (header.size() < 28 || header.compare(0, 7, "\x01vorbis") != 0) return Status::success();
-  return check_granule_span(file, static_cast<double>(little_endian(header.substr(12, 4))), 0);
-}
-
-Status check_opus_span(ByteSource& file) {
-  const std::string header = ogg_packet_start(file, 0, 12);
-  if (header.size() < 12 || header.compare(0, 8, "OpusHead") != 0) return Status::success();
-  const auto pre_skip = static_cast<std::int64_t>(little_endian(header.substr(10, 2)));
-  return check_granule_span(file, 48000.0, pre_skip);
-}
-
-Status check_speex_span(ByteSource& file) {
-  const std::string header = ogg_packet_start(file, 0, 64);
-  if (header.size() < 64) return Status::success();
-  return check_granule_span(file, static_cast<double>(little_endian(header.substr(36, 4))), 0);
+// What TagLib times the stream by, from the first packet's first bytes.
+Status check_span(ByteSource& file, OggCodec codec) {
+  const auto timing = ogg_timing(ogg_packet_start(file, 0, 64), codec);
+  if (!timing) return Status::success();
+  return check_granule_span(file, timing->rate, timing->pre_skip);
 }
 
 // The comment packet's fields, where TagLib finds the packet.
@@ -51,8 +40,8 @@ Status check_comment_packet(ByteSource& file, std::size_t mark) {
                         : Status::success();
 }
 
-Status check_stream(ByteSource& file, Status (*span)(ByteSource&), std::size_t mark) {
-  Status status = span(file);
+Status check_stream(ByteSource& file, OggCodec codec, std::size_t mark) {
+  Status status = check_span(file, codec);
   return status.ok() ? check_comment_packet(file, mark) : status;
 }
 
@@ -62,19 +51,17 @@ Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
   if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; })) {
     return Status::success();
   }
-  return Status::failure(
-      "a Vorbis comment field's length wraps past 4 GiB, which would have the tag library parse "
-      "the comment again and again");
+  return Status::failure(kCommentParsedAgainAndAgain);
 }
 
 Status check_vorbis_input(ByteSource& file) {
-  return check_stream(file, check_vorbis_span, kVorbisMark);
+  return check_stream(file, OggCodec::vorbis, kVorbisMark);
 }
 
-Status check_opus_input(ByteSource& file) { return check_stream(file, check_opus_span, kOpusMark); }
+Status check_opus_input(ByteSource& file) { return check_stream(file, OggCodec::opus, kOpusMark); }
 
 Status check_speex_input(ByteSource& file) {
-  return check_stream(file, check_speex_span, kSpeexMark);
+  return check_stream(file, OggCodec::speex, kSpeexMark);
 }
 
 }  // namespace quillmoor::tags

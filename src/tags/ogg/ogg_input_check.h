@@ -9,6 +9,11 @@
 
 namespace quillmoor::tags {
 
+// Why check_vorbis_comment fails.
+constexpr const char* kCommentParsedAgainAndAgain =
+    "a Vorbis comment field's length wraps past 4 GiB, which would have the tag library parse the "
+    "comment again and again";
+
 // The `comment` bytes of `source`: an Ogg comment packet's or a FLAC VORBIS_COMMENT block's.
 Status check_vorbis_comment(ByteSource& source, const ByteRange& comment);
 

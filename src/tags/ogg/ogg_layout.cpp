@@ -71,9 +71,12 @@ std::optional<OggCommentRegion> comment_region(ByteSource& file, const OggCommen
   }
 }
 
-// The sequence number and checksum of each page after `offset` up to the end of the stream.
-void add_page_numbers(ByteSource& file, std::uint64_t offset, std::vector<ByteRange>& ranges) {
+// The sequence number and checksum of each page after `offset` up to the end of the stream
+// `serial`: in a chain of streams, the pages of the next one are never renumbered.
+void add_page_numbers(ByteSource& file, std::uint64_t offset, std::uint32_t serial,
+                      std::vector<ByteRange>& ranges) {
   while (const auto page = ogg_page(file, offset)) {
+    if (page->serial != serial) break;
     ranges.push_back({page->offset + 18, 8});
     if (page->last_of_stream) break;
     offset += page->size;
@@ -97,8 +100,8 @@ RewritableRanges ogg_layout(ByteSource& before, ByteSource& after) {
   if (regions.before) ranges.before.push_back(regions.before->range);
   if (regions.after) ranges.after.push_back(regions.after->range);
   if (regions.before && regions.after && regions.before->pages != regions.after->pages) {
-    add_page_numbers(before, regions.before->range.end(), ranges.before);
-    add_page_numbers(after, regions.after->range.end(), ranges.after);
+    add_page_numbers(before, regions.before->range.end(), regions.before->serial, ranges.before);
+    add_page_numbers(after, regions.after->range.end(), regions.after->serial, ranges.after);
   }
   return ranges;
 }

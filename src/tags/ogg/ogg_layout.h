@@ -2,8 +2,9 @@
 // out anew the pages that hold it, with every other packet on them (the Vorbis setup header
 // shares the comment's last page), and where that changes their count, it renumbers every page
 // after them. The rewritable ranges are those pages in each version and the numbers and checksums
-// of the pages after them; the other packets on those pages are proven kept by
-// tags/ogg/ogg_packet_check.h. The two versions decide together. Internal to src/tags.
+// of the pages of the same stream after them (in a chain of streams, the next ones stay as they
+// are); the other packets on those pages are proven kept by tags/ogg/ogg_packet_check.h. The two
+// versions decide together. Internal to src/tags.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@ std::optional<OggPage> ogg_page(ByteSource& file, std::uint64_t offset) {
   page.offset = offset;
   page.granule_position = static_cast<std::int64_t>(little_endian(header.substr(6, 8)));
   page.serial = static_cast<std::uint32_t>(little_endian(header.substr(14, 4)));
+  page.first_of_stream = static_cast<unsigned char>(header[5]) & 0x02;
   page.last_of_stream = static_cast<unsigned char>(header[5]) & 0x04;
   page.segments = file.read(offset + 27, count);
   if (count == 0 || page.segments.size() != count) return std::nullopt;

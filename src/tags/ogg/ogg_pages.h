@@ -18,6 +18,7 @@ struct OggPage {
   std::uint64_t size = 0;  // header, segment table and data
   std::int64_t granule_position = 0;
   std::uint32_t serial = 0;
+  bool first_of_stream = false;
   bool last_of_stream = false;
   std::string segments;  // the lacing values
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tags/riff/riff_chunks.h"
+#include "tags/riff/wav_format.h"
 #include "tags/toolkit/int_properties.h"
 
 namespace quillmoor::tags {
@@ -42,9 +43,6 @@ long double extended_float(std::string_view bytes) {
   return (bytes[0] & 0x80) ? -value : value;
 }
 
-constexpr int kWavPcm = 1;
-constexpr int kWavFloat = 3;
-
 }  // namespace
 
 // TagLib rounds an AIFF's sample rate to an int, then takes the length from the rate as stored.
@@ -68,13 +66,9 @@ Status check_aiff_input(ByteSource& file) {
 // in whole frames) at the sample rate, or else from the data length at the byte rate.
 Status check_wav_input(ByteSource& file) {
   const auto chunks = riff_chunks(file, false);
-  const std::string format_data = first_chunk_data(file, chunks, "fmt ", 40);
+  const auto format = wav_format(file, chunks);
   const double stream = riff_stream_length(chunks, "data");
-  if (format_data.size() < 16 || stream == 0) return Status::success();
-  const std::string_view format_bytes(format_data);
-  const auto field16 = [&](std::size_t at) {
-    return static_cast<std::int16_t>(little_endian(format_bytes.substr(at, 2)));
-  };
+  if (!format || stream == 0) return Status::success();
   std::uint32_t total_samples = 0;
   for (const RiffChunk& chunk : chunks) {
     if (chunk.name != "fact") continue;
@@ -82,24 +76,16 @@ Status check_wav_input(ByteSource& file) {
         little_endian(file.read(chunk.offset, std::min<std::uint32_t>(chunk.size, 4))));
     if (total_samples != 0) break;
   }
-  int format = field16(0);
-  if ((format & 0xffff) == 0xfffe) {
-    if (format_data.size() != 40) return Status::success();
-    format = field16(24);
-  }
-  if (format != kWavPcm && format != kWavFloat && total_samples == 0) return Status::success();
-  const int channels = field16(2);
-  const auto rate = static_cast<std::int32_t>(little_endian(format_bytes.substr(4, 4)));
-  const int bits = field16(14);
+  if (!format->sampled() && total_samples == 0) return Status::success();
   double frames = 0;
-  if (format != kWavPcm && (format != kWavFloat || total_samples != 0)) {
+  if (format->format != kWavPcm && (format->format != kWavFloat || total_samples != 0)) {
     frames = total_samples;
-  } else if (channels > 0 && bits > 0) {
-    frames = static_cast<std::uint32_t>(stream) /
-             static_cast<std::uint32_t>(channels * ((bits + 7) / 8));
+  } else if (format->frame_size() > 0) {
+    frames = static_cast<std::uint32_t>(stream) / format->frame_size();
   }
+  const std::int32_t rate = format->sample_rate;
   if (frames > 0 && rate > 0) return check_length(frames, rate, stream);
-  const double byte_rate = static_cast<double>(little_endian(format_bytes.substr(8, 4)));
+  const double byte_rate = format->byte_rate;
   if (byte_rate > 0 && !fits_int(stream * 1000.0 / byte_rate + 0.5)) {
     return Status::failure("the stream claims " + std::to_string(stream) + " bytes at " +
                            std::to_string(byte_rate) +

@@ -4,6 +4,7 @@
 
 #include "tags/mpeg/id3v2_space.h"
 #include "tags/riff/riff_chunks.h"
+#include "tags/riff/wav_open_data.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -40,12 +41,17 @@ TagPadding riff_padding(ByteSource& file) {
   return padding;
 }
 
-std::optional<std::uint64_t> open_ended_wav_data(ByteSource& file) {
-  if (file.read(0, 4) != "RIFF") return std::nullopt;
-  for (const RiffChunk& chunk : riff_chunks(file, false)) {
-    if (chunk.name == "data") return chunk.size == 0 ? std::optional(chunk.offset) : std::nullopt;
+RewritableRanges wav_layout(ByteSource& before, ByteSource& after) {
+  RewritableRanges ranges{riff_layout(before), riff_layout(after)};
+  const auto open = open_wav_data(before);
+  if (!open) return ranges;
+  ranges.before.push_back({open->size_field, 4});
+  for (const RiffChunk& chunk : riff_chunks(after, false)) {
+    if (chunk.name != "data") continue;
+    ranges.after.push_back({chunk.offset - 4, 4});
+    break;
   }
-  return std::nullopt;
+  return ranges;
 }
 
 }  // namespace quillmoor::tags

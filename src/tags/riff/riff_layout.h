@@ -3,8 +3,6 @@
 // Internal to src/tags.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "tags/stream/byte_source.h"
@@ -16,9 +14,9 @@ std::vector<ByteRange> riff_layout(ByteSource& file);
 // The padding of the ID3v2 tags in the ID3 chunks.
 TagPadding riff_padding(ByteSource& file);
 
-// Where the audio of a WAV file starts when its data chunk gives its size as 0, as streaming
-// writers leave it when they cannot seek back: players (ffmpeg among them) then play everything
-// from there to the end of the file, so a tag cannot go after it. None for other files.
-std::optional<std::uint64_t> open_ended_wav_data(ByteSource& file);
+// Both versions of a WAV file: their RIFF layouts, and where the original's data chunk is
+// open-ended (tags/riff/wav_open_data.h), the size field of the first data chunk in each, which
+// the editor sets to the audio the original holds.
+RewritableRanges wav_layout(ByteSource& before, ByteSource& after);
 
 }  // namespace quillmoor::tags

@@ -22,8 +22,9 @@ Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file)
     case Container::speex:
       return whole_unless(check_speex_input(file));
     case Container::flac:
-      if (const auto comment = flac_comment_block_range(file)) {
-        return whole_unless(check_vorbis_comment(file, *comment));
+      if (const auto comment = flac_comment_block_range(file);
+          comment && !check_vorbis_comment(file, *comment).ok()) {
+        return Result::success(TagLibReading::without_comment);
       }
       return Result::success(TagLibReading::whole);
     case Container::mp4:
@@ -39,6 +40,5 @@ Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file)
       return Result::success(TagLibReading::whole);
   }
 }
-
 
 }  // namespace quillmoor::tags

@@ -6,8 +6,10 @@
 // enum that cannot hold it (the type of an MP4 data box); or that would keep it parsing for
 // minutes: a Vorbis comment field (Ogg, FLAC) whose length wraps its 32-bit position sends it
 // back over the same bytes as many times as the field count says. Such files are refused before
-// TagLib reads them, by the reader and the editor alike, except Monkey's Audio files: TagLib reads
-// their APE tag without the header, so their tags are read (and written) without audio properties.
+// TagLib reads them, by the reader and the editor alike, except Monkey's Audio files, whose APE
+// tag TagLib reads without the header, so that their tags are read (and written) without audio
+// properties, and FLAC files, whose audio properties and other blocks are read without the
+// damaged comment (which the editor writes anew after its read without tags).
 // Internal to src/tags.
 #pragma once
 
@@ -21,6 +23,9 @@ namespace quillmoor::tags {
 enum class TagLibReading {
   whole,      // its tags and its audio properties
   tags_only,  // its tags, without the audio properties it must not compute
+  // its audio properties and its other tags, a FLAC file's Vorbis comment hidden from it: one
+  // whose fields check_vorbis_comment refuses (tags/ogg/ogg_input_check.h) is left unread
+  without_comment,
 };
 
 // Fails, saying why, for a file TagLib must not read as `container` at all. A TagLib stream is

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "tags/ogg/ogg_packet_check.h"
-#include "tags/riff/riff_layout.h"
+#include "tags/riff/riff_chunks.h"
+#include "tags/riff/wav_open_data.h"
 #include "tags/save/size_check.h"
 #include "tags/save/tag_layout.h"
 
@@ -125,18 +126,24 @@ Status check_chunk_offsets(PieceTable& table, const SaveLayout& layout,
   return Status::success();
 }
 
-// Players read a WAV data chunk of size 0 to the end of the file: nothing after its start may
-// change.
-Status check_open_ended_audio(PieceTable& table, ByteSource& before) {
-  const auto audio = open_ended_wav_data(before);
-  if (!audio) return Status::success();
-  const std::uint64_t length = table.original_size() - *audio;
-  if (table.size() == table.original_size() && table.holds_original(*audio, length, *audio)) {
-    return Status::success();
+// Players read an open-ended WAV data chunk (tags/riff/wav_open_data.h) up to the end of the file:
+// the edited version's first data chunk must hold exactly the audio that ran to the original's
+// end, and where that is none, still end the file.
+Status check_open_ended_audio(PieceTable& table, ByteSource& before, ByteSource& after) {
+  const auto open = open_wav_data(before);
+  if (!open) return Status::success();
+  const std::uint64_t length = table.original_size() - open->offset;
+  for (const RiffChunk& chunk : riff_chunks(after, false)) {
+    if (chunk.name != "data") continue;
+    if (chunk.size == length && table.holds_original(open->offset, length, chunk.offset) &&
+        (length > 0 || chunk.offset == table.size())) {
+      return Status::success();
+    }
+    break;
   }
   return Status::failure(
-      "the WAV's data chunk gives its size as 0, which players read as audio up to the end of "
-      "the file, so the tag cannot go after it");
+      "the WAV's data chunk gives no length of its own (0, or more than the file holds), so "
+      "players read the file up to its end as audio, and the save would change what they read");
 }
 
 }  // namespace
@@ -154,7 +161,7 @@ Status check_only_tags_changed(Container container, PieceTable& table) {
     case Container::mp4:
       return check_chunk_offsets(table, layout, moves.value());
     case Container::wav:
-      return check_open_ended_audio(table, before);
+      return check_open_ended_audio(table, before, after);
     case Container::ogg_vorbis:
     case Container::opus:
     case Container::speex:

@@ -4,8 +4,8 @@
 // those ranges did; in MP4 every chunk offset still points at the audio it pointed at; in Ogg
 // the pages laid out anew with the comment hold every other packet they held
 // (tags/ogg/ogg_packet_check.h); the file grew by no more than its new tags and their padding
-// (tags/save/size_check.h); and in a WAV whose data chunk gives its size as 0, which players
-// read to the end of the file, nothing changed after that chunk's start.
+// (tags/save/size_check.h); and in a WAV whose data chunk gives no length of its own, which
+// players read to the end of the file, the data chunk holds exactly what they read there.
 // Reads only the rewritten bytes: the piece table knows where each kept byte came from.
 // Internal to src/tags.
 #pragma once

@@ -30,13 +30,12 @@ std::vector<ByteRange> normalized(std::vector<ByteRange> ranges) {
 using Layout = std::vector<ByteRange> (*)(ByteSource& file);
 
 // The layout of one version of the file; none for MP4, whose walk also gives the chunk offsets,
-// and for Ogg, where the two versions decide together.
+// and for WAV and Ogg, where the two versions decide together.
 Layout layout_for(Container container) {
   switch (container) {
     case Container::mpeg:
     case Container::aac:
       return mpeg_layout;
-    case Container::wav:
     case Container::aiff:
       return riff_layout;
     case Container::flac:
@@ -46,6 +45,7 @@ Layout layout_for(Container container) {
     case Container::wavpack:
       return ape_layout;
     case Container::mp4:
+    case Container::wav:
     case Container::ogg_vorbis:
     case Container::opus:
     case Container::speex:
@@ -66,6 +66,8 @@ SaveLayout save_layout(Container container, ByteSource& before, ByteSource& afte
     layout.chunk_offsets_after = std::move(new_version.chunk_offsets);
   } else if (const Layout one_version = layout_for(container)) {
     ranges = {one_version(before), one_version(after)};
+  } else if (container == Container::wav) {
+    ranges = wav_layout(before, after);
   } else {
     ranges = ogg_layout(before, after);
   }
