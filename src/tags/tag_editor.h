@@ -68,7 +68,9 @@ class EditableFile {
   // the edit left as they were is not written, so a save that changes no value writes nothing; a
   // tag that fits in the old one's space and padding is written over it, the audio staying in
   // place; a tag that outgrows it is laid out anew with 1024 bytes of padding where the format
-  // pads (MP4 pads its ilst to a whole KiB). Before anything is written, the edited content is
+  // pads (MP4 pads its ilst to a whole KiB). A save that would drop or blank an item of the file
+  // that the edit keeps, because TagLib read it otherwise than the tag's bytes hold it, fails
+  // (tags/save/unread_items.h). Before anything is written, the edited content is
   // read back as the reader reads files: the fields and pictures the edit touched must read back
   // as the edited tag holds them. Before the file is replaced, the new version is read back and
   // its audio properties compared with the old ones. Any failure leaves the file byte-identical.
