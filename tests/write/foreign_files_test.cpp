@@ -144,6 +144,10 @@ const ForeignFile kFiles[] = {
      3.03,
      {},
      131679},
+    {"v24_footer.mp3",
+     "an ID3v2.4 footer: the short frame before it is read",
+     {{ItemKey::track_title, "Footer Title"}, {ItemKey::track_artist, "Footer Artist"}},
+     3.03},
 };
 
 fs::path foreign_file(std::string_view name) {

@@ -1,6 +1,7 @@
 // Files whose tags TagLib reads less of than they hold, whatever patch (made by
 // tests/fixtures/foreign_files.py): an artist of GBK bytes in a UTF-8 field, which TagLib decodes
-// to nothing, in a tag of every kind, and an ID3v2.4 frame TagLib does not reach. A save that
+// to nothing, in a tag of every kind, and an ID3v2 frame that claims more bytes than the tag has
+// left, which TagLib does not read at all. A save that
 // keeps such an item fails, naming it, and leaves the file byte for byte as it was: TagLib would
 // write back its empty reading. A save that replaces the item goes through.
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ using testing::path_text;
 struct UnreadFile {
   const char* name;  // in the write set's foreign/
   const char* item;  // as the error names it
-  // Whether TagLib lacks the item (it drops undecodable Vorbis comment fields and does not reach
-  // a frame in the ten bytes before a footer) or keeps it empty (ID3v2, APE, MP4).
+  // Whether TagLib lacks the item (it drops undecodable Vorbis comment fields, and a frame cut
+  // short) or keeps it empty (ID3v2, APE, MP4).
   bool dropped;
   bool artist;  // whether the item is the artist, which a request may replace
 };
@@ -39,7 +40,7 @@ const UnreadFile kFiles[] = {
     {"gbk_artist.flac", "Vorbis comment field ARTIST", true, true},
     {"gbk_artist.ogg", "Vorbis comment field ARTIST", true, true},
     {"gbk_artist.m4a", "MP4 item \u00a9ART", false, true},
-    {"v24_footer.mp3", "ID3v2 frame TRCK", true, false},
+    {"frame_past_tag.mp3", "ID3v2 frame TENC", true, false},
 };
 
 std::string expected_error(const UnreadFile& c) {
