@@ -8,6 +8,7 @@
 
 #include "tags/mp4/mp4_walk.h"
 #include "tags/toolkit/taglib_adapters.h"
+#include "text/utf8.h"
 
 namespace quillmoor::tags {
 namespace {
@@ -24,15 +25,7 @@ std::uint32_t number(std::string_view bytes) {
 
 std::string latin1_to_utf8(std::string_view latin1) {
   std::string utf8;
-  for (const char c : latin1) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xc0 | code >> 6);
-      utf8 += static_cast<char>(0x80 | (code & 0x3f));
-    }
-  }
+  for (const char c : latin1) append_utf8(utf8, static_cast<unsigned char>(c));
   return utf8;
 }
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tags/ape/ape_item_list.h"
@@ -24,25 +25,38 @@
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/vorbis_item_list.h"
 #include "tags/riff/riff_chunks.h"
+#include "text/utf8.h"
 
 namespace quillmoor::tags {
 namespace {
+
+// Both lists of one tag, and what its kind of item is called in messages.
+struct TagItems {
+  const char* kind;
+  std::vector<TagItem> stored;  // from the tag's bytes, in stored order
+  std::vector<TagItem> parsed;  // what a save of TagLib's parse writes, in its order
+};
 
 bool is_edited(const TagItem& item, const EditedItems& edits) {
   return (item.field && edits.fields.count(*item.field)) ||
          (item.description && edits.description) || (item.picture && edits.pictures);
 }
 
-// A key as a message shows it: control bytes escaped.
-std::string shown(const std::string& key) {
+// A key as a message shows it: its characters, but control characters and bytes that are not
+// UTF-8 (a freeform MP4 name may hold any) as \xNN.
+std::string shown(std::string_view key) {
   std::string text;
-  for (const char c : key) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+  for (std::size_t at = 0; at < key.size();) {
+    const std::size_t start = at;
+    const std::optional<char32_t> c = next_code_point(key, at);
+    if (c && *c >= 0x20 && *c != 0x7f) {
+      text.append(key.substr(start, at - start));
+      continue;
+    }
+    for (std::size_t i = start; i < at; ++i) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(key[i]));
       text += escaped;
-    } else {
-      text += c;
     }
   }
   return text;
@@ -72,14 +86,6 @@ Status compare(const TagItems& items, const EditedItems& edits) {
   return Status::success();
 }
 
-TagItems id3v2_items(ByteSource& original, std::optional<std::uint64_t> offset,
-                     const TagLib::ID3v2::Tag* tag) {
-  TagItems items{"ID3v2 frame", {}, {}};
-  if (offset) items.stored = stored_id3v2_frames(original, *offset);
-  if (tag) items.parsed = parsed_id3v2_frames(*tag);
-  return items;
-}
-
 // Where TagLib reads a WAV or AIFF file's ID3v2 tag: its first ID3 chunk.
 std::optional<std::uint64_t> id3_chunk(ByteSource& original, bool big_endian_sizes) {
   for (const RiffChunk& chunk : riff_chunks(original, big_endian_sizes)) {
@@ -89,21 +95,24 @@ std::optional<std::uint64_t> id3_chunk(ByteSource& original, bool big_endian_siz
 }
 
 std::optional<TagItems> id3v2_tag_items(TagLib::File& file, ByteSource& original) {
-  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(&file)) {
-    return id3v2_items(original, 0, f->ID3v2Tag());
-  }
+  TagLib::ID3v2::Tag* tag = nullptr;
+  std::optional<std::uint64_t> offset = 0;
+  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(&file)) tag = f->ID3v2Tag();
   if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) {
-    return id3v2_items(original, id3_chunk(original, false), f->ID3v2Tag());
+    tag = f->ID3v2Tag();
+    offset = id3_chunk(original, false);
   }
   if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) {
-    return id3v2_items(original, id3_chunk(original, true), f->tag());
+    tag = f->tag();
+    offset = id3_chunk(original, true);
   }
-  if (auto* f = dynamic_cast<TagLib::FLAC::File*>(&file); f && f->hasID3v2Tag()) {
-    // TagLib's save drops an ID3v2 tag it holds empty of the basic fields.
-    const TagLib::ID3v2::Tag* tag = f->ID3v2Tag();
-    return id3v2_items(original, 0, tag->isEmpty() ? nullptr : tag);
-  }
-  return std::nullopt;
+  // TagLib's save writes a FLAC file's ID3v2 tag back (it drops one without frames).
+  if (auto* f = dynamic_cast<TagLib::FLAC::File*>(&file); f && f->hasID3v2Tag())
+    tag = f->ID3v2Tag();
+  if (!tag) return std::nullopt;
+  TagItems items{"ID3v2 frame", {}, parsed_id3v2_frames(*tag)};
+  if (offset) items.stored = stored_id3v2_frames(original, *offset);
+  return items;
 }
 
 std::optional<TagItems> vorbis_tag_items(Container container, TagLib::File& file,

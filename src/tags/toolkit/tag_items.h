@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tags/tag_model.h"
 #include "tags/toolkit/native_keys.h"
@@ -28,13 +27,6 @@ struct TagItem {
   bool description = false;      // one of the format's description fields
   bool picture = false;
   ItemText text = ItemText::unchecked;
-};
-
-// Both lists of one tag, and what its kind of item is called in messages ("ID3v2 frame").
-struct TagItems {
-  const char* kind = "";
-  std::vector<TagItem> stored;  // from the tag's bytes, in stored order
-  std::vector<TagItem> parsed;  // what a save of TagLib's parse writes, in its order
 };
 
 // The tag model's field whose native names `is_field` accepts, if any.
