@@ -49,7 +49,7 @@ struct DataBox {
 
 std::vector<DataBox> data_boxes(std::string_view data, bool freeform) {
   std::vector<DataBox> boxes;
-  for (std::uint64_t at = 0; at < data.size();) {
+  for (std::uint64_t at = 0; at + 12 <= data.size();) {
     const std::uint32_t length = number(data.substr(at));
     if (length < 12) break;
     const std::string_view name = data.substr(at + 4, 4);
