@@ -11,14 +11,6 @@
 namespace quillmoor::tags {
 namespace {
 
-std::string ascii_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // As APEv2 and TagLib have a key.
 bool is_key(std::string_view key) {
   static constexpr std::array<std::string_view, 4> kMarks = {"ID3", "TAG", "OGGS", "MP+"};

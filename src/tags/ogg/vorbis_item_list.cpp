@@ -1,7 +1,6 @@
 #include "tags/ogg/vorbis_item_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +33,10 @@ std::vector<TagItem> stored_vorbis_fields(ByteSource& source, const ByteRange& c
         !std::all_of(name->begin(), name->end(), [](char c) { return c >= 0x20 && c <= 0x7d; })) {
       return true;
     }
-    std::transform(name->begin(), name->end(), name->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const std::uint64_t value_length = field.length - name->size() - 1;
     if (value_length == 0) return true;
-    if (*name == "COVERART") *name = kPictureField;
-    TagItem& item = items.emplace_back(item_of(std::move(*name)));
+    const std::string upper = ascii_upper(*name);
+    TagItem& item = items.emplace_back(item_of(upper == "COVERART" ? kPictureField : upper));
     if (!item.picture) {
       const std::string value = source.read(field.offset + field.length - value_length,
                                             static_cast<std::size_t>(value_length));
