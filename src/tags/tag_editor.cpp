@@ -35,6 +35,7 @@
 #include "tags/save/input_check.h"
 #include "tags/save/read_back.h"
 #include "tags/save/save_check.h"
+#include "tags/save/unread_items.h"
 #include "tags/stream/edit_stream.h"
 #include "tags/toolkit/tag_writers.h"
 #include "tags/toolkit/taglib_adapters.h"
@@ -166,20 +167,17 @@ class TrackedTag final : public WritableTag {
 
   bool changed() const { return writer_->changed(); }
 
+  const tags::EditedItems& edited() const { return touched_; }
+
   // What the edit wrote, as the tag stands now.
   tags::WrittenTag written() const {
     return {view_(), touched_.fields, touched_.description, touched_.pictures};
   }
 
  private:
-  struct Touched {
-    std::set<ItemKey> fields;
-    bool description = false;
-    bool pictures = false;
-  };
   std::unique_ptr<TagWriter> writer_;
   View view_;
-  Touched touched_;
+  tags::EditedItems touched_;
 };
 
 class TagLibEditableFile final : public EditableFile {
@@ -225,6 +223,7 @@ class TagLibEditableFile final : public EditableFile {
     if (!file_) return Status::failure("the file was not read");
     remove_abandoned_replacements(table_->path());
     if (!any_to_write()) return Status::success();  // no value changed: the file stays as it is
+    if (const Status kept = check_items_kept(); !kept.ok()) return kept;
     if (!write_tags() || table_->fault()) {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
     }
@@ -388,6 +387,18 @@ class TagLibEditableFile final : public EditableFile {
   bool any_to_write() const {
     return std::any_of(writers_.begin(), writers_.end(),
                        [this](const auto& writer) { return to_write(writer.first); });
+  }
+
+  // The file's own items that TagLib did not read as they are would be lost to the save
+  // (tags/save/unread_items.h); a read without tags keeps none of them anyway.
+  Status check_items_kept() {
+    if (tags_cleared_) return Status::success();
+    std::map<TagType, tags::EditedItems> edits;
+    for (const auto& [type, tag] : writers_) {
+      if (to_write(type) && !inserted_.count(type)) edits.emplace(type, tag->edited());
+    }
+    tags::StreamBytes original(stream_);
+    return tags::check_unread_items(*container_, *file_, original, edits);
   }
 
   // Saves the edited tag types only; TagLib's defaults would also add or strip others.

@@ -29,6 +29,14 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string ascii_upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 std::optional<Container> container_for_extension(std::string_view extension) {
   for (const auto& [name, container] : kContainers) {
     if (equals_ignoring_ascii_case(name, extension)) return container;

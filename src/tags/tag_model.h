@@ -49,6 +49,9 @@ struct Picture {
 // Whether the texts are equal when ASCII letters are compared without regard to case.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// The text with its ASCII letters in upper case, as TagLib keys APE items and Vorbis fields.
+std::string ascii_upper(std::string_view text);
+
 // The container for a file name extension, compared without regard to ASCII letter case; none
 // for an extension outside the table.
 std::optional<Container> container_for_extension(std::string_view extension);

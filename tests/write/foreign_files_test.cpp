@@ -1,8 +1,11 @@
 // Files as other programs write them (tests/fixtures/foreign_files.py): what our reader takes
 // from them, and that a save of a new title keeps everything else: every other frame, as mutagen
-// updates the old tag to ID3v2.4, every other APE item, and the decoded audio.
+// updates the old tag to ID3v2.4, every other APE item, and the decoded audio. Where mutagen
+// misreads or drops a frame of the original (ID3v2 laid out as it does not read it), the test
+// names the frame the save must hold instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +30,10 @@ struct ForeignFile {
   const char* what;
   std::map<ItemKey, std::string> fields;  // what our reader gives; the others it gives none of
   double duration;                        // seconds; < 0: that of foreign/appended_audio.mp3
+  // Frames, as read_tags.py gives them, that mutagen reads in the saved file in place of those of
+  // the same ID in the original, which it drops or misreads there.
+  std::vector<std::string> saved_frames = {};
+  std::size_t picture_size = 0;  // of the first picture our reader gives, where it gives one
 };
 
 void PrintTo(const ForeignFile& c, std::ostream* out) { *out << c.name; }
@@ -36,6 +43,16 @@ const std::map<ItemKey, std::string> kId3v22Fields = {{ItemKey::track_title, "TT
                                                       {ItemKey::album_title, "TAL value"},
                                                       {ItemKey::genre, "TCO value"},
                                                       {ItemKey::comment, "A comment"}};
+
+// The fields as the fixtures of ID3v2 layouts name them: "<name> Title", "<name> Artist",
+// "<name> Album", and the genre where one is given.
+std::map<ItemKey, std::string> named_fields(const std::string& name, const char* genre = nullptr) {
+  std::map<ItemKey, std::string> fields = {{ItemKey::track_title, name + " Title"},
+                                           {ItemKey::track_artist, name + " Artist"},
+                                           {ItemKey::album_title, name + " Album"}};
+  if (genre) fields[ItemKey::genre] = genre;
+  return fields;
+}
 
 const ForeignFile kFiles[] = {
     {"wmp_empty_frames.mp3",
@@ -69,6 +86,51 @@ const ForeignFile kFiles[] = {
      "an ID3v2 tag after the audio, larger than it: no audio to time, nor the primary tag",
      {},
      -1},
+    {"itunes8_sort_frames.mp3",
+     "iTunes 8's sort frames named TST, TSA and TSP ended by a space: read as TSOT, TSOA and "
+     "TSOP, and the frames after them read",
+     {{ItemKey::track_title, "iTunes 8 Title"},
+      {ItemKey::track_artist, "iTunes 8 Artist"},
+      {ItemKey::album_title, "iTunes 8 Album"},
+      {ItemKey::genre, "Audiobook"},
+      {ItemKey::comment, "iTunes 8 comment"}},
+     3.03,
+     {"TSOA(text=['Album, The'])", "TSOP(text=['Artist, The'])", "TSOT(text=['Title, The'])"}},
+    {"utf16_without_bom.mp3", "UTF-16 text without a byte-order mark, read as little-endian",
+     named_fields("No BOM"), 3.03},
+    {"grouped_v23.mp3",
+     "an ID3v2.3 frame's group byte is not its encoding",
+     named_fields("Grouped", "Grouped Genre"),
+     3.03,
+     {"TALB(text=['Grouped Album'])"}},
+    {"grouped_v24.mp3",
+     "an ID3v2.4 frame's group byte, ahead of its data length, is not its encoding",
+     named_fields("Grouped", "Grouped Genre"),
+     3.03,
+     {"TALB(text=['Grouped Album'])"}},
+    {"encoding_past_3.mp3",
+     "text whose encoding byte names no encoding is read as its ISO-8859-1 bytes",
+     {{ItemKey::track_title, "Encoding Title"}, {ItemKey::album_title, "\u00c4\u00e3\u00ba\u00c3"}},
+     3.03,
+     {"TALB(text=['\u00c4\u00e3\u00ba\u00c3'])", "TPE2(text=['Album Artist'])"}},
+    {"extended_header_v23.mp3", "an ID3v2.3 extended header, whose size does not count itself",
+     named_fields("Extended", "Extended Genre"), 3.03},
+    {"v22_last_frame.mp3", "an ID3v2.2 tag whose last frame, of 10 bytes, ends it",
+     named_fields("Short", "Pop"), 3.03},
+    {"itunes_v24_plain_sizes.mp3",
+     "ID3v2.4 frame sizes as plain integers: the cover, last before the padding, is read whole",
+     named_fields("Plain", "Plain Genre"),
+     3.03,
+     {},
+     131679},
+    {"itunes_v24_plain_sizes_unpadded.mp3",
+     "the same with the cover ending the tag",
+     named_fields("Plain", "Plain Genre"),
+     3.03,
+     {},
+     131679},
+    {"v24_footer.mp3", "an ID3v2.4 footer: the short frame before it is read",
+     named_fields("Footer"), 3.03},
 };
 
 fs::path foreign_file(std::string_view name) {
@@ -82,8 +144,7 @@ class ForeignFileTest : public ::testing::TestWithParam<ForeignFile> {};
 TEST_P(ForeignFileTest, ReadsWhatTheFileHolds) {
   const ForeignFile& c = GetParam();
   SCOPED_TRACE(c.what);
-  const auto file =
-      TagFile::open(path_text(foreign_file(c.name)));
+  const auto file = TagFile::open(path_text(foreign_file(c.name)));
   ASSERT_TRUE(file);
   if (c.duration >= 0) {
     EXPECT_NEAR(file->duration(), c.duration, 0.001);
@@ -104,6 +165,20 @@ TEST_P(ForeignFileTest, ReadsWhatTheFileHolds) {
       EXPECT_EQ(text, expected->second) << static_cast<int>(key);
     }
   }
+  if (c.picture_size) {
+    ASSERT_TRUE(tag);
+    const std::vector<Picture> pictures = tag->pictures();
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.front().data.size(), c.picture_size);
+  }
+}
+
+// The ID of a frame as read_tags.py gives it.
+std::string frame_id(const std::string& frame) { return frame.substr(0, frame.find('(')); }
+
+bool saved_in_place(const ForeignFile& c, std::string_view id) {
+  return std::any_of(c.saved_frames.begin(), c.saved_frames.end(),
+                     [&](const std::string& frame) { return frame_id(frame) == id; });
 }
 
 TEST_P(ForeignFileTest, ANewTitleKeepsTheRestAndTheAudio) {
@@ -130,18 +205,27 @@ TEST_P(ForeignFileTest, ANewTitleKeepsTheRestAndTheAudio) {
   const auto saved = testing::mutagen_tags(file);
   ASSERT_TRUE(saved);
   EXPECT_EQ((*saved)["title"], Json::array({"New"}));
-  for (const char* field : {"artist", "album", "genre", "comment", "keep", "pictures"}) {
+  const std::map<std::string, std::string_view> field_frames = {
+      {"artist", "TPE1"},  {"album", "TALB"}, {"genre", "TCON"},
+      {"comment", "COMM"}, {"keep", "TXXX"},  {"pictures", "APIC"}};
+  for (const auto& [field, frame] : field_frames) {
+    if (saved_in_place(c, frame)) continue;  // compared as a frame below
     EXPECT_EQ(saved->value(field, Json()), expected->value(field, Json())) << field;
   }
   // Every frame but the title, as mutagen makes them of the old tag in ID3v2.4.
   const auto others = [](const Json& tags) {
     std::vector<std::string> frames;
     for (const Json& frame : tags.value("id3_frames", Json::array())) {
-      if (frame.get<std::string>().rfind("TIT2(", 0) != 0) frames.push_back(frame);
+      if (frame_id(frame) != "TIT2") frames.push_back(frame);
     }
     return frames;
   };
-  EXPECT_EQ(others(*saved), others(*expected));
+  std::vector<std::string> expected_frames = others(*expected);
+  std::erase_if(expected_frames,
+                [&](const std::string& f) { return saved_in_place(c, frame_id(f)); });
+  expected_frames.insert(expected_frames.end(), c.saved_frames.begin(), c.saved_frames.end());
+  std::sort(expected_frames.begin(), expected_frames.end());
+  EXPECT_EQ(others(*saved), expected_frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Foreign, ForeignFileTest, ::testing::ValuesIn(kFiles));

@@ -64,14 +64,6 @@ class ApeTag final : public Tag {
   std::vector<std::string> picture_keys_;  // upper case, in tag order
 };
 
-std::string ascii_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // The upper-cased keys of the tag's picture items, each once, in the order they come in.
 class PictureKeys {
  public:

@@ -17,6 +17,18 @@ class StoredTextFrame final : public TagLib::ID3v2::TextIdentificationFrame {
 };
 
 class GenreKeepingFactory final : public TagLib::ID3v2::FrameFactory {
+ public:
+  std::optional<std::string> id_as_read(std::string_view id, unsigned version) const {
+    std::string bytes(id);
+    bytes.resize(version < 3 ? 6 : 10, '\0');  // a frame header of size 0
+    StoredTextFrame::FrameHeader header(TagLib::ByteVector(bytes.data(), bytes.size()), version);
+    if (!updateFrame(&header)) return std::nullopt;
+    // TagLib reads an ID3v2.2 picture frame, which it does not convert, as APIC.
+    const TagLib::ByteVector read = header.frameID() == "PIC" ? "APIC" : header.frameID();
+    if (read.size() != 4) return std::nullopt;  // a save does not write it
+    return std::string(read.data(), read.size());
+  }
+
  protected:
   TagLib::ID3v2::Frame* createFrame(const TagLib::ByteVector& data,
                                     StoredTextFrame::FrameHeader* header,
@@ -26,11 +38,17 @@ class GenreKeepingFactory final : public TagLib::ID3v2::FrameFactory {
   }
 };
 
+GenreKeepingFactory& genre_keeping_factory() {
+  static GenreKeepingFactory factory;
+  return factory;
+}
+
 }  // namespace
 
-TagLib::ID3v2::FrameFactory* id3v2_frame_factory() {
-  static GenreKeepingFactory factory;
-  return &factory;
+TagLib::ID3v2::FrameFactory* id3v2_frame_factory() { return &genre_keeping_factory(); }
+
+std::optional<std::string> id3v2_frame_id_as_read(std::string_view id, unsigned version) {
+  return genre_keeping_factory().id_as_read(id, version);
 }
 
 bool is_comment_item(const TagLib::ID3v2::Frame& frame) {

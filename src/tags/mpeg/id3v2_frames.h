@@ -6,12 +6,22 @@
 #include <id3v2frame.h>
 #include <id3v2framefactory.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace quillmoor {
 
 // The frame factory of every ID3v2 tag we read or edit. TagLib's own rewrites genre frames as it
 // parses them: it turns "(101)Talk" into the values "101" and "Talk", which then cannot be told
 // from two genres, and a save writes them back so. This one keeps TCON frames' values as stored.
 TagLib::ID3v2::FrameFactory* id3v2_frame_factory();
+
+// The ID3v2.4 ID under which TagLib reads a frame stored as `id` in a tag of `version` (2 to 4):
+// "TYER" in ID3v2.3 is read as "TDRC", "TT2" in ID3v2.2 as "TIT2". None where TagLib keeps no
+// frame for it in ID3v2.4 (ID3v2.3's TDAT, whose date goes into TDRC; an ID3v2.2 frame it has no
+// name for).
+std::optional<std::string> id3v2_frame_id_as_read(std::string_view id, unsigned version);
 
 // The tag model's comment item: a COMM frame without a description of its own, in any language.
 // Frames with one (iTunes' iTunNORM, iTunSMPB and iTunPGAP among them) are other programs' data.

@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "tags/ogg/vorbis_fields.h"
@@ -14,8 +12,7 @@ std::set<std::string> empty_vorbis_fields(tags::ByteSource& source,
   tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
     std::optional<std::string> name = tags::vorbis_field_name(source, field);
     if (!name) return true;
-    std::transform(name->begin(), name->end(), name->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    *name = ascii_upper(*name);
     // Only the first value of a field counts, as only the first is read.
     if (seen.insert(*name).second && name->size() + 1 == field.length) {
       empty.insert(std::move(*name));

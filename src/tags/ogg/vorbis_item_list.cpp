@@ -1,0 +1,64 @@
+#include "tags/ogg/vorbis_item_list.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tags/ogg/vorbis_fields.h"
+#include "tags/toolkit/taglib_adapters.h"
+
+namespace quillmoor::tags {
+namespace {
+
+constexpr const char* kPictureField = "METADATA_BLOCK_PICTURE";
+
+TagItem item_of(std::string upper_name) {
+  TagItem item;
+  item.field =
+      field_named([&](const NativeItemNames& names) { return upper_name == names.vorbis_field; });
+  item.description = upper_name == kVorbisDescriptionField;
+  item.picture = upper_name == kPictureField;
+  item.key = std::move(upper_name);
+  return item;
+}
+
+}  // namespace
+
+std::vector<TagItem> stored_vorbis_fields(ByteSource& source, const ByteRange& comment) {
+  std::vector<TagItem> items;
+  walk_vorbis_fields(source, comment, [&](const VorbisField& field) {
+    std::optional<std::string> name = vorbis_field_name(source, field);
+    if (!name ||
+        !std::all_of(name->begin(), name->end(), [](char c) { return c >= 0x20 && c <= 0x7d; })) {
+      return true;
+    }
+    const std::uint64_t value_length = field.length - name->size() - 1;
+    if (value_length == 0) return true;
+    const std::string upper = ascii_upper(*name);
+    TagItem& item = items.emplace_back(item_of(upper == "COVERART" ? kPictureField : upper));
+    if (!item.picture) {
+      const std::string value = source.read(field.offset + field.length - value_length,
+                                            static_cast<std::size_t>(value_length));
+      item.text = holds_characters(value) ? ItemText::characters : ItemText::empty;
+    }
+    return true;
+  });
+  return items;
+}
+
+std::vector<TagItem> parsed_vorbis_fields(TagLib::Ogg::XiphComment& comment) {
+  std::vector<TagItem> items;
+  for (const auto& [name, values] : comment.fieldListMap()) {
+    for (const TagLib::String& value : values) {
+      items.emplace_back(item_of(utf8_text(name))).text =
+          value.isEmpty() ? ItemText::empty : ItemText::characters;
+    }
+  }
+  for (std::size_t i = 0; i < comment.pictureList().size(); ++i) {
+    items.push_back(item_of(kPictureField));
+  }
+  return items;
+}
+
+}  // namespace quillmoor::tags
