@@ -31,4 +31,8 @@ bool is_replacement_name(std::string_view entry, std::string_view book_name) {
   return std::all_of(tag.begin(), tag.end(), is_letter_or_digit);
 }
 
+std::string journal_name(std::string_view book_name) {
+  return replacement_prefix(book_name) + "journal";
+}
+
 }  // namespace quillmoor

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <vector>
@@ -193,6 +194,15 @@ class TagLibEditableFile final : public EditableFile {
       : container_(container), table_(std::move(table)), stream_(*table_, true) {}
 
   Status read(ReadMode mode) override {
+    Status read = guarded(Step::read, [&] { return read_content(mode); });
+    unreadable_ = unreadable_ || table_->read_error();
+    if (!read.ok()) file_.reset();
+    return read;
+  }
+
+  bool unreadable() const override { return unreadable_; }
+
+  Status read_content(ReadMode mode) {
     if (!container_) {
       const auto extension = name_extension(last_component(table_->path()));
       return Status::failure(
@@ -241,6 +251,10 @@ class TagLibEditableFile final : public EditableFile {
   }
 
   Status save() override {
+    return guarded(Step::save, [this] { return save_edits(); });
+  }
+
+  Status save_edits() {
     if (!file_) return Status::failure("the file was not read");
     remove_abandoned_replacements(table_->path());
     if (!any_to_write()) return Status::success();  // no value changed: the file stays as it is
@@ -248,7 +262,7 @@ class TagLibEditableFile final : public EditableFile {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
     }
     if (const Status kept = tags::check_only_tags_changed(*container_, *table_); !kept.ok()) {
-      return kept;
+      return kept;  // (a read of the file that failed on the way is the answer: guarded())
     }
     std::vector<tags::WrittenTag> written;
     for (const auto& [type, tag] : writers_) written.push_back(tag->written());
@@ -271,6 +285,28 @@ class TagLibEditableFile final : public EditableFile {
   }
 
  private:
+  // Runs read() or save(), which read the file through the table. Where a read failed, its error
+  // is the answer, whatever the parsers made of the bytes that were missing (a failure, an
+  // exception); memory that ran out is said so.
+  enum class Step { read, save };
+  template <typename Run>
+  Status guarded(Step step, Run run) {
+    const char* doing = step == Step::read ? "read" : "save";
+    Status status = Status::success();
+    try {
+      status = run();
+    } catch (const std::bad_alloc&) {
+      unreadable_ = true;
+      return Status::failure(std::string("not enough memory to ") + doing + " the file");
+    } catch (const std::exception&) {
+      if (!table_->read_error()) throw;
+    }
+    if (const auto& error = table_->read_error()) {
+      return Status::failure(step == Step::read ? *error : "cannot read the file: " + *error);
+    }
+    return status;
+  }
+
   // Whether the parsed file holds a tag of that type.
   bool holds(TagType type) const {
     TagLib::File* file = file_.get();
@@ -410,6 +446,7 @@ class TagLibEditableFile final : public EditableFile {
   std::map<TagType, std::unique_ptr<TrackedTag>> writers_;
   std::set<TagType> inserted_;
   bool tags_cleared_ = false;
+  bool unreadable_ = false;
   AudioShape original_shape_;
 };
 

@@ -12,6 +12,7 @@
 #include <wavfile.h>
 #include <wavpackfile.h>
 
+#include <new>
 #include <optional>
 
 #include "platform/path_rules.h"
@@ -246,12 +247,21 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
-  const auto reading = tags::check_taglib_input(*container, *stream);
-  if (!reading.ok()) return nullptr;
-  auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
-  if (!parsed) return nullptr;
-  return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+  // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
+  // reading of it; neither is a file too large for the memory left.
+  try {
+    tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
+    const auto reading = tags::check_taglib_input(*container, *stream);
+    if (!reading.ok() || stream->read_error()) return nullptr;
+    auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
+    if (!parsed || stream->read_error()) return nullptr;
+    return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    if (!stream->read_error()) throw;
+    return nullptr;
+  }
 }
 
 }  // namespace quillmoor
