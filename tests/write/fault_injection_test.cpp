@@ -10,8 +10,9 @@
 // with the new version; a failure says what failed with the system's text, never a library's
 // exception text; and nothing the save made is left beside the book. The new version itself is
 // checked once: its decoded audio unchanged, the new title read back, the fields not sent kept.
-// Under Wine, where every process start is slow, only in-place saves of four containers run,
-// with their writes killed or failed.
+// Where every process start is slow, fewer run: under Wine the in-place saves of four containers,
+// their writes killed or failed; under the sanitizers both kinds of save of four containers, their
+// calls failed but not killed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +53,8 @@ bool is_write(const std::string& call) {
   return call == "write" || call == "pwrite" || call == "WriteFile";
 }
 
-// The faults each counted call gets, by the call's name.
+// The faults each counted call gets, by the call's name. Under the sanitizers, whose processes
+// start slowly, only the failures that take the code's error paths run.
 std::vector<Fault> faults_for(const std::string& call) {
   std::vector<Fault> faults;
   if (testing::kWindowsBuild) {
@@ -64,12 +66,12 @@ std::vector<Fault> faults_for(const std::string& call) {
     return faults;
   }
   faults.push_back({"errno:5", "(os error 5)"});  // EIO
-  faults.push_back({"kill", ""});
+  if (!testing::kSanitized) faults.push_back({"kill", ""});
   if (is_write(call) || call == "fsync" || call == "mkostemp" || call == "rename" ||
       call == "close") {
     faults.push_back({"errno:28", "(os error 28)"});  // ENOSPC
   }
-  if (is_write(call)) faults.push_back({"torn", ""});
+  if (is_write(call) && !testing::kSanitized) faults.push_back({"torn", ""});
   if (call == "pread") faults.push_back({"short", "the file ends before byte "});
   return faults;
 }
@@ -244,13 +246,17 @@ TEST_P(FaultedSave, LeavesTheOldVersionOrTheNewOneAndSaysWhatFailed) {
               faulted, kept, done);
 }
 
-// Books tagged with a cover of the usual size, which takes the reader several reads.
+// Books tagged with a cover of the usual size, which takes the reader several reads. Under the
+// sanitizers four containers, under Wine four of them in place.
 std::vector<SaveCase> cases() {
-  if (testing::kWindowsBuild) {
-    return {{"covered/v24.mp3", true, true},
-            {"covered/book.m4a", true, true},
-            {"covered/book.flac", true, true},
-            {"covered/book.ogg", true, true}};
+  if (testing::kWindowsBuild || testing::kSanitized) {
+    std::vector<SaveCase> some;
+    for (const char* fixture :
+         {"covered/v24.mp3", "covered/book.m4a", "covered/book.flac", "covered/book.ogg"}) {
+      some.push_back({fixture, true, true});
+      if (testing::kSanitized) some.push_back({fixture, false, true});
+    }
+    return some;
   }
   std::vector<SaveCase> all;
   for (const char* fixture :

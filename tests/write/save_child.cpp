@@ -3,7 +3,7 @@
 // TITLE and a description far larger than any padding, so that the audio has to move (with --fit:
 // the title alone, which fits where the old one was). Exits 0 when the save succeeded, 3 when it
 // failed because another program held the book open, 1 for any other failure, which it names on
-// standard error and, given ANSWER, writes into that file. Where the test asks for faults
+// standard error or, given ANSWER, writes into that file. Where the test asks for faults
 // (fault_hooks.h), installs them first.
 // Usage: save_child [--fit] BOOK TITLE [ANSWER]
 // (ASCII paths: Windows passes argv in its code page)
@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
   const quillmoor::MethodResult saved = quillmoor::handle_write_metadata(params);
   if (argc - first == 3) {
     std::ofstream(argv[first + 2], std::ios::binary) << (saved.ok() ? "" : saved.error());
+  } else if (!saved.ok()) {
+    std::fprintf(stderr, "save_child %s: %s\n", argv[first + 1], saved.error().c_str());
   }
   if (saved.ok()) return 0;
-  std::fprintf(stderr, "save_child %s: %s\n", argv[first + 1], saved.error().c_str());
   return saved.error().find("open in another program") != std::string::npos ? 3 : 1;
 }
