@@ -1,5 +1,6 @@
 #include "platform/save_journal.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -186,7 +187,13 @@ Outcome<bool> restore_from(OpenFile& journal, std::string_view book_path) {
   const std::uint64_t size = journal_file.value().size;
   if (size > kHeaderSize + kChecksumSize + (kRangeHeaderSize + 2) * file.value().size)
     return Result::success(false);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return Result::failure("not enough memory for the journal's " + std::to_string(size) +
+                           " bytes");
+  }
   if (Status read = journal.read_exactly(0, bytes.data(), bytes.size()); !read.ok())
     return Result::failure(read.error());
   const auto record = decode(bytes);

@@ -262,7 +262,7 @@ class TagLibEditableFile final : public EditableFile {
       return Status::failure(table_->fault().value_or("the tag library could not write the file"));
     }
     if (const Status kept = tags::check_only_tags_changed(*container_, *table_); !kept.ok()) {
-      return kept;  // (a read of the file that failed on the way is the answer: guarded())
+      return kept;
     }
     std::vector<tags::WrittenTag> written;
     for (const auto& [type, tag] : writers_) written.push_back(tag->written());
