@@ -40,8 +40,8 @@ class OpenFile {
   ~OpenFile();
 
   Outcome<FileIdentity> identity() const;
-  // Exactly `length` bytes at `offset`; a file that ends before them is a failure.
-  Status read_exactly(std::uint64_t offset, char* out, std::size_t length) const;
+  // Up to `length` bytes at `offset`; fewer only at the end of the file.
+  Outcome<std::size_t> read_at(std::uint64_t offset, char* out, std::size_t length) const;
   Status write_at(std::uint64_t offset, std::string_view bytes);
   // Makes the content durable.
   Status flush();

@@ -114,6 +114,18 @@ class Journal {
   bool removed_ = false;
 };
 
+// Exactly `length` bytes at `offset`: a file that ends before them is not the one the journal
+// describes.
+Status read_exactly(const OpenFile& file, std::uint64_t offset, char* out, std::size_t length) {
+  const auto got = file.read_at(offset, out, length);
+  if (!got.ok()) return Status::failure(got.error());
+  if (got.value() < length) {
+    return Status::failure("the file ends before byte " + std::to_string(offset + got.value()) +
+                           ", where it should hold more");
+  }
+  return Status::success();
+}
+
 Status write_ranges(OpenFile& file, const std::vector<Overwrite>& changes,
                     std::string_view Overwrite::*side) {
   for (const Overwrite& change : changes) {
@@ -135,7 +147,7 @@ Outcome<Holds> ranges_hold(const OpenFile& file, const std::vector<Overwrite>& c
   std::string now;
   for (const Overwrite& change : changes) {
     now.resize(change.original.size());
-    const Status read = file.read_exactly(change.offset, now.data(), now.size());
+    const Status read = read_exactly(file, change.offset, now.data(), now.size());
     if (!read.ok()) return Outcome<Holds>::failure(read.error());
     for (std::size_t i = 0; i < now.size(); ++i) {
       if (now[i] == change.original[i]) continue;
@@ -194,7 +206,7 @@ Outcome<bool> restore_from(OpenFile& journal, std::string_view book_path) {
     return Result::failure("not enough memory for the journal's " + std::to_string(size) +
                            " bytes");
   }
-  if (Status read = journal.read_exactly(0, bytes.data(), bytes.size()); !read.ok())
+  if (Status read = read_exactly(journal, 0, bytes.data(), bytes.size()); !read.ok())
     return Result::failure(read.error());
   const auto record = decode(bytes);
   if (!record || record->file != file.value()) return Result::success(false);

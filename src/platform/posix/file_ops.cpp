@@ -39,6 +39,19 @@ Status failure_from_errno() { return Status::failure(os_error_text(errno)); }
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
+Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length) {
+  std::size_t total = 0;
+  while (total < length) {
+    const ssize_t got =
+        ::pread(fd, buffer + total, length - total, static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Outcome<std::size_t>::failure(os_error_text(errno));
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return Outcome<std::size_t>::success(total);
+}
+
 Status write_all(int fd, const char* data, std::size_t length, const off_t* offset) {
   std::size_t done = 0;
   while (done < length) {

@@ -1,6 +1,7 @@
-// The POSIX calls that the savers of platform/ share (atomic_file.cpp, journal_files.cpp): whole
-// writes, locks that tell a live save from a killed one, the folder flush, links followed, and the
-// words for a file the system will not let us write. Internal to src/platform/posix.
+// The POSIX calls that the readers and savers of platform/ share (file_access.cpp, atomic_file.cpp,
+// journal_files.cpp): reads and whole writes, locks that tell a live save from a killed one, the
+// folder flush, links followed, and the words for a file the system will not let us write.
+// Internal to src/platform/posix.
 #pragma once
 
 #include <string>
@@ -13,6 +14,9 @@ namespace quillmoor::posix {
 Status failure_from_errno();
 
 bool has_nul(std::string_view path);
+
+// Up to `length` bytes at `offset` (pread); fewer only at the end of the file.
+Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length);
 
 // Writes all of `data`, at `*offset` when one is given (pwrite), else at the file's position.
 Status write_all(int fd, const char* data, std::size_t length, const off_t* offset);

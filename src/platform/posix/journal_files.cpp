@@ -114,20 +114,8 @@ Outcome<FileIdentity> OpenFile::identity() const {
                                          static_cast<std::uint64_t>(info.st_size)});
 }
 
-Status OpenFile::read_exactly(std::uint64_t offset, char* out, std::size_t length) const {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t got =
-        ::pread(handle_->fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return posix::failure_from_errno();
-    if (got == 0) {
-      return Status::failure("the file ends before byte " + std::to_string(offset + done) +
-                             ", where it should hold more");
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return Status::success();
+Outcome<std::size_t> OpenFile::read_at(std::uint64_t offset, char* out, std::size_t length) const {
+  return posix::read_at(handle_->fd, offset, out, length);
 }
 
 Status OpenFile::write_at(std::uint64_t offset, std::string_view bytes) {

@@ -11,6 +11,26 @@ Status last_error() { return Status::failure(os_error_text(GetLastError())); }
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
+Outcome<std::size_t> read_at(HANDLE file, std::uint64_t offset, char* buffer, std::size_t length) {
+  std::size_t total = 0;
+  while (total < length) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + total;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - total, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, buffer + total, want, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return Outcome<std::size_t>::failure(os_error_text(error));
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return Outcome<std::size_t>::success(total);
+}
+
 Status write_all(HANDLE file, const char* data, std::size_t length, const std::uint64_t* offset) {
   std::size_t done = 0;
   while (done < length) {

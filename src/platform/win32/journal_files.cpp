@@ -96,24 +96,8 @@ Outcome<FileIdentity> OpenFile::identity() const {
        std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow});
 }
 
-Status OpenFile::read_exactly(std::uint64_t offset, char* out, std::size_t length) const {
-  std::size_t done = 0;
-  while (done < length) {
-    OVERLAPPED at{};
-    const std::uint64_t position = offset + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle_->file, out + done, want, &got, &at) && GetLastError() != ERROR_HANDLE_EOF)
-      return win32::last_error();
-    if (got == 0) {
-      return Status::failure("the file ends before byte " + std::to_string(position) +
-                             ", where it should hold more");
-    }
-    done += got;
-  }
-  return Status::success();
+Outcome<std::size_t> OpenFile::read_at(std::uint64_t offset, char* out, std::size_t length) const {
+  return win32::read_at(handle_->file, offset, out, length);
 }
 
 Status OpenFile::write_at(std::uint64_t offset, std::string_view bytes) {

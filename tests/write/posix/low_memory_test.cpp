@@ -2,19 +2,17 @@
 // a process whose address space is bounded) fails saying so and leaves the book as it was; no
 // second attempt without tags takes it for damage. Not under the sanitizers, whose shadow memory
 // no address-space bound leaves room for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
 #include "fixtures.h"
+#include "forked_save.h"
 #include "test_config.h"
 #include "test_support.h"
-#include "write/write_metadata.h"
 
 namespace quillmoor {
 namespace {
@@ -53,29 +51,12 @@ TEST(LowMemory, ASaveThatRunsOutOfMemorySaysSo) {
   const std::string bytes = tag_with_large_picture() + testing::write_fixture_bytes("bare.mp3");
   testing::write_file_bytes(book, bytes);
 
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // the save's log
-    // Room for everything but a copy of the picture.
-    const rlimit bound{address_space() + kPicture / 2, RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(1);
-    const MethodResult saved = handle_write_metadata(
-        Json{{"file_path", testing::path_text(book)}, {"title", "New Title"}});
-    const std::string answer = saved.ok() ? "success" : saved.error();
-    static_cast<void>(::write(ends[1], answer.data(), answer.size()));
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string answer = testing::save_in_forked_child(
+      Json{{"file_path", testing::path_text(book)}, {"title", "New Title"}}, [] {
+        // Room for everything but a copy of the picture.
+        const rlimit bound{address_space() + kPicture / 2, RLIM_INFINITY};
+        return ::setrlimit(RLIMIT_AS, &bound) == 0;
+      });
   EXPECT_EQ(answer, "Failed to read file: not enough memory to read the file");
   EXPECT_TRUE(testing::read_file_bytes(book) == bytes);
   EXPECT_EQ(testing::file_names_in(dir.path()), std::set<std::string>{"book.mp3"});

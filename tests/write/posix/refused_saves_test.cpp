@@ -8,7 +8,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "forked_save.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "write/write_metadata.h"
@@ -33,31 +33,14 @@ constexpr uid_t kNobody = 65534;
 const Json kEdits[] = {Json{{"title", "New Title"}},
                        Json{{"description", std::string(100000, 'd')}}};
 
-// The error of a save of `params`, as a user who is not root: in a child process that drops root.
+// The error of a save of `params`, as a user who is not root (dropping root in a child).
 std::string refusal(const Json& params) {
-  const auto save = [&] {
+  if (::geteuid() != 0) {
     const MethodResult saved = handle_write_metadata(params);
     return saved.ok() ? std::string("success") : saved.error();
-  };
-  if (::geteuid() != 0) return save();
-  int ends[2];
-  if (::pipe(ends) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // the save's log
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
-    const std::string answer = save();
-    static_cast<void>(::write(ends[1], answer.data(), answer.size()));
-    ::_exit(0);
   }
-  ::close(ends[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  ::close(ends[0]);
-  ::waitpid(child, nullptr, 0);
-  return answer;
+  return testing::save_in_forked_child(
+      params, [] { return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; });
 }
 
 // A copy of a tagged book in a folder of its own, both owned by the user the save runs as.
