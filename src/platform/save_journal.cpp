@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/fnv1a.h"
 #include "platform/journal_files.h"
 
 namespace quillmoor {
@@ -21,15 +22,6 @@ constexpr std::string_view kMagic = "QMJRNL01";
 constexpr std::size_t kHeaderSize = 8 + 3 * 8 + 4;
 constexpr std::size_t kRangeHeaderSize = 2 * 8;
 constexpr std::size_t kChecksumSize = 8;
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 void put(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));

@@ -70,6 +70,10 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
     if (handle->fd < 0) {
       return Result::failure("the folder cannot hold a new file: " + os_error_text(errno));
     }
+    // The book's owner, who may have to restore from it, owns it too where we may give it away.
+    if (::fchown(handle->fd, permissions.st_uid, permissions.st_gid) != 0) {
+      // Best effort, as for a replacement file.
+    }
     // As for a replacement file: the lock counts once the name is seen to be still ours.
     if (posix::lock_exclusive(handle->fd, 0) != 0)
       return Result::success(OpenFile(std::move(handle)));
