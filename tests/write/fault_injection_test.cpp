@@ -3,13 +3,15 @@
 // one that moves the audio (a new file beside the book, moved over it) run in processes of their
 // own (save_child), watched by the fault shim (Linux: posix/fault_shim.cpp, preloaded) or the fault
 // hooks (Windows: win32/fault_hooks.cpp, in the child's import table). A first run counts the calls
-// the save makes on the book's folder; then each of them in turn fails (EIO; ENOSPC where a full
-// disk can meet it), reads nothing (a file that ends early), or ends the process before it (or
-// halfway through a write). After each: the book holds its old bytes or the complete new version
-// (once the next call has put back what a killed in-place save left); success was answered only
-// with the new version; a failure says what failed with the system's text, never a library's
-// exception text; and nothing the save made is left beside the book. The new version itself is
-// checked once: its decoded audio unchanged, the new title read back, the fields not sent kept.
+// the save makes on the book's folder; then each of them in turn fails (EIO, once or from then on
+// as on a disk gone bad; ENOSPC where a full disk can meet it), reads nothing (a file that ends
+// early), or ends the process before it (or halfway through a write). After each: the book holds
+// its old bytes or the complete new version (once the next call has put back what a killed
+// in-place save left); success was answered only with the new version; a failure says what failed
+// with the system's text, never a library's exception text, and says so when it leaves the book
+// half written; and nothing the save made is left beside the book, but what a killed save or a
+// dead disk could not remove. The new version itself is checked once: its decoded audio
+// unchanged, the new title read back, the fields not sent kept.
 // Where every process start is slow, fewer run: under Wine the in-place saves of four containers,
 // their writes killed or failed; under the sanitizers both kinds of save of four containers, their
 // calls failed but not killed.
@@ -66,7 +68,10 @@ std::vector<Fault> faults_for(const std::string& call) {
     return faults;
   }
   faults.push_back({"errno:5", "(os error 5)"});  // EIO
-  if (!testing::kSanitized) faults.push_back({"kill", ""});
+  if (!testing::kSanitized) {
+    faults.push_back({"dying:5", "(os error 5)"});  // EIO from here on
+    faults.push_back({"kill", ""});
+  }
   if (is_write(call) || call == "fsync" || call == "mkostemp" || call == "rename" ||
       call == "close") {
     faults.push_back({"errno:28", "(os error 28)"});  // ENOSPC
@@ -215,9 +220,24 @@ TEST_P(FaultedSave, LeavesTheOldVersionOrTheNewOneAndSaysWhatFailed) {
       const std::string where = "call " + std::to_string(at) + " (" + call + "), " + fault.how;
       const SaveRun run = saves.save(static_cast<long>(at), fault.how);
       ++faulted;
-      if (killed(run.code)) {
+      // A killed save, or one whose disk went bad under it, may leave its new file for the next
+      // save to remove and its journal for the next call; nothing else ever stays.
+      const bool stopped = killed(run.code) || fault.how.rfind("dying:", 0) == 0;
+      const std::string name = book.filename().string();
+      for (const std::string& left : saves.leftovers()) {
+        EXPECT_TRUE(stopped && (left == journal_name(name) || is_replacement_name(left, name)))
+            << where << ": " << left << " left beside the book";
+      }
+      // A book that an answer leaves as neither version must be said to be so.
+      if (const std::string left = read_file_bytes(book);
+          run.code == 1 && left != original && left != finished) {
+        EXPECT_NE(run.answer.find("may already hold the new version"), std::string::npos)
+            << where << ": " << run.answer;
+      }
+      if (stopped) {
         const auto restored = restore_interrupted_save(path_text(book));
         ASSERT_TRUE(restored.ok()) << where << ": " << restored.error();
+        EXPECT_EQ(saves.leftovers().count(journal_name(name)), 0u) << where;
       }
       const std::string now = read_file_bytes(book);
       ASSERT_TRUE(now == original || now == finished)
@@ -230,12 +250,7 @@ TEST_P(FaultedSave, LeavesTheOldVersionOrTheNewOneAndSaysWhatFailed) {
         EXPECT_EQ(run.answer.find("Internal error"), std::string::npos) << where;
         EXPECT_NE(run.answer.find(fault.says), std::string::npos) << where << ": " << run.answer;
       }
-      for (const std::string& name : saves.leftovers()) {
-        // A killed save's new file waits for the next save to remove it; nothing else stays.
-        EXPECT_TRUE(killed(run.code) && is_replacement_name(name, book.filename().string()))
-            << where << ": " << name << " left beside the book";
-        saves.remove_leftover(name);
-      }
+      for (const std::string& left : saves.leftovers()) saves.remove_leftover(left);
     }
   }
   RecordProperty("calls", static_cast<int>(counted.calls.size()));

@@ -4,9 +4,10 @@
 //                        opened there are counted, 1, 2, ...; others pass untouched
 //   QUILLMOOR_FAULT_AT   the count of the call to fault (0 or unset: none)
 //   QUILLMOOR_FAULT      what that call does instead of its work: "errno:N" fails with errno N,
-//                        "kill" ends the process (SIGKILL) before it, "torn" writes half of what
-//                        a write asks and then ends the process, "short" reads nothing (a file
-//                        that ends early)
+//                        "dying:N" fails it and every counted call after it so (a disk gone
+//                        bad), "kill" ends the process (SIGKILL) before it, "torn" writes half of
+//                        what a write asks and then ends the process, "short" reads nothing (a
+//                        file that ends early)
 //   QUILLMOOR_FAULT_LOG  a file that gets the name of every counted call, one a line, when the
 //                        process exits (or, for the call that ends it, before that)
 // Flushes are never passed on: the kernel keeps what a killed process wrote, so a flush adds
@@ -83,14 +84,17 @@ enum class Action { pass, fail, kill, torn, short_read };
 Action step(const char* name) {
   Shim& s = shim();
   s.log.append(name).push_back('\n');
-  if (++s.count != s.fault_at) return Action::pass;
+  const bool dying = s.fault.rfind("dying:", 0) == 0;
+  if (++s.count != s.fault_at && !(dying && s.fault_at > 0 && s.count > s.fault_at)) {
+    return Action::pass;
+  }
   if (s.fault == "kill" || s.fault == "torn") {
     s.write_log();
     if (s.fault == "kill") kill(getpid(), SIGKILL);
     return Action::torn;
   }
   if (s.fault == "short") return Action::short_read;
-  if (s.fault.rfind("errno:", 0) == 0) {
+  if (s.fault.rfind("errno:", 0) == 0 || dying) {
     errno = static_cast<int>(strtol(s.fault.c_str() + 6, nullptr, 10));
     return Action::fail;
   }
