@@ -12,8 +12,9 @@
 namespace quillmoor::testing {
 namespace {
 
-// The same settings as tests/write/posix/fault_shim.cpp takes, for the calls of this program
-// (the library is linked into it, so its calls go through this program's import table).
+// The settings tests/write/posix/fault_shim.cpp takes, but for "dying" and "short", which the
+// Windows run does not ask for; for the calls of this program (the library is linked into it, so
+// its calls go through this program's import table).
 struct Faults {
   std::wstring dir;  // lower case, without a closing separator
   long at = 0;
@@ -58,7 +59,7 @@ void write_log() {
   for (;;) Sleep(INFINITE);
 }
 
-enum class Action { pass, fail, torn, short_read };
+enum class Action { pass, fail, torn };
 
 Action step(const char* name) {
   Faults& f = faults();
@@ -66,7 +67,6 @@ Action step(const char* name) {
   if (++f.count != f.at) return Action::pass;
   if (f.how == "kill") die();
   if (f.how == "torn") return Action::torn;
-  if (f.how == "short") return Action::short_read;
   if (f.how.rfind("errno:", 0) == 0) {
     SetLastError(static_cast<DWORD>(std::strtol(f.how.c_str() + 6, nullptr, 10)));
     return Action::fail;
@@ -115,10 +115,6 @@ BOOL WINAPI hooked_ReadFile(HANDLE file, LPVOID out, DWORD length, LPDWORD got, 
   const Action action = step("ReadFile");
   if (action == Action::fail) return FALSE;
   if (action == Action::torn) die();
-  if (action == Action::short_read) {
-    if (got) *got = 0;
-    return TRUE;
-  }
   return real_ReadFile(file, out, length, got, at);
 }
 
