@@ -16,6 +16,7 @@
 #include <wavpackfile.h>
 #include <xingheader.h>
 
+#include <new>
 #include <optional>
 
 #include "platform/path_rules.h"
@@ -290,18 +291,27 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   const auto container = container_of(path);
   if (!container) return nullptr;
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
-  const auto reading = tags::check_taglib_input(*container, *stream);
-  if (!reading.ok()) return nullptr;
-  if (reading.value() == tags::TagLibReading::without_comment) {
-    // Read as zeros, the comment is an empty one to TagLib.
-    if (const auto comment = tags::flac_comment_block_range(*stream)) {
-      stream->reads().skip(comment->offset, comment->length);
+  // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
+  // reading of it; neither is a file too large for the memory left.
+  try {
+    tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
+    const auto reading = tags::check_taglib_input(*container, *stream);
+    if (!reading.ok() || stream->read_error()) return nullptr;
+    if (reading.value() == tags::TagLibReading::without_comment) {
+      // Read as zeros, the comment is an empty one to TagLib.
+      if (const auto comment = tags::flac_comment_block_range(*stream)) {
+        stream->reads().skip(comment->offset, comment->length);
+      }
     }
+    auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
+    if (!parsed || stream->read_error()) return nullptr;
+    return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    if (!stream->read_error()) throw;
+    return nullptr;
   }
-  auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
-  if (!parsed) return nullptr;
-  return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
 }
 
 }  // namespace quillmoor
