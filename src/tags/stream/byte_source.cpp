@@ -8,6 +8,16 @@ namespace {
 constexpr std::size_t kSearchBlock = 64 * 1024;
 constexpr std::uint64_t kTagLibBufferSize = 1024;  // TagLib::File::bufferSize()
 
+// Where the last `pattern` in `block` starts, as std::string_view::rfind gives it, but compared
+// in full only where its first byte is, which a search from the back rarely meets.
+std::size_t last_in(std::string_view block, std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > block.size()) return block.rfind(pattern);
+  for (std::size_t at = block.size() - pattern.size() + 1; at-- > 0;) {
+    if (block[at] == pattern.front() && block.compare(at, pattern.size(), pattern) == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::uint64_t StreamBytes::size() {
@@ -40,6 +50,7 @@ std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
   // one reaching the pattern's length past the end, and so misses a pattern that straddles two.
   std::uint64_t window = kTagLibBufferSize;
   std::uint64_t start = file.size() + pattern.size();
+  std::string block;
   while (start > 0) {
     if (start > window) {
       start -= window;
@@ -47,10 +58,10 @@ std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
       window = start;
       start = 0;
     }
-    const std::string block = file.read(start, static_cast<std::size_t>(window));
+    file.read_into(start, static_cast<std::size_t>(window), block);
     if (block.empty()) break;
-    const auto found = block.rfind(pattern);
-    if (found != std::string::npos) return start + found;
+    const auto found = last_in(block, pattern);
+    if (found != std::string_view::npos) return start + found;
   }
   return std::nullopt;
 }
