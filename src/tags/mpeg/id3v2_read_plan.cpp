@@ -13,7 +13,9 @@ namespace {
 
 // Past a picture's text fields: bytes a reader may sniff for the image's kind.
 constexpr std::uint64_t kKeptPictureStart = 4096;
-// What is read of a picture frame to find its text fields' end.
+// What is read of a picture frame to find its text fields' end: a glance that holds them in
+// all but rare frames, then as far as this.
+constexpr std::size_t kGlance = 256;
 constexpr std::size_t kLookedAt = 4096;
 // What is announced after a picture: the frames and padding after it, and the first audio frames
 // after the tag, as far as this.
@@ -75,6 +77,7 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
   if (header.footerPresent() && frames_end >= 10) frames_end -= 10;
   if (frames_end <= 10) return;
   const std::size_t header_size = version == 2 ? 6 : 10;
+  std::string fields;  // reused from picture to picture
   for (std::uint64_t at = 0; at < frames_end - 10;) {
     const std::string frame_head = bytes.read(data_offset + at, header_size);
     if (frame_head.size() != header_size || frame_head[0] == '\0') break;
@@ -88,9 +91,15 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
                        !frame.dataLengthIndicator() && !frame.groupingIdentity();
     if (plain && id == (version == 2 ? "PIC" : "APIC")) {
       const std::uint64_t fields_offset = data_offset + at + header_size;
-      const std::string fields = bytes.read(
-          fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(size, kLookedAt)));
-      if (const auto start = picture_data_start(fields, version)) {
+      // Where the glance finds the end, the longer look finds the same one.
+      const auto look = [&](std::size_t length) {
+        bytes.read_into(fields_offset,
+                        static_cast<std::size_t>(std::min<std::uint64_t>(size, length)), fields);
+        return picture_data_start(fields, version);
+      };
+      auto start = look(kGlance);
+      if (!start && size > kGlance) start = look(kLookedAt);
+      if (start) {
         const std::uint64_t kept = *start + kKeptPictureStart;
         // At once, so that the reads on from here leave it out; the frames after it, up to the
         // first audio after the tag, are then read in one go.
