@@ -59,8 +59,10 @@
 #include "platform/file_access.h"
 #include "side_by_side.h"
 #include "tags/file_classes.h"
+#include "tags/ogg/ogg_read_plan.h"
 #include "tags/read_plans.h"
 #include "tags/save/input_check.h"
+#include "tags/stream/read_stream.h"
 #include "tags/tag_file.h"
 
 namespace {

@@ -3,12 +3,13 @@
 // its own, after the same plan.
 #pragma once
 
-#include "tags/ogg/ogg_read_plan.h"
-#include "tags/stream/read_stream.h"
 #include "tags/tag_file.h"
 #include "tags/tag_model.h"
 
 namespace quillmoor::tags {
+
+class ReadStream;   // tags/stream/read_stream.h
+struct OggComment;  // tags/ogg/ogg_read_plan.h
 
 // The ranges whose size the file's first bytes give, announced before anything walks them, and
 // where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of an
