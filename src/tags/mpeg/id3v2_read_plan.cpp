@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tags/toolkit/byte_order.h"
+
 namespace quillmoor::tags {
 namespace {
 
@@ -59,7 +61,39 @@ std::optional<std::size_t> picture_data_start(std::string_view fields, unsigned 
   return std::nullopt;
 }
 
+// TagLib's SynchData::toUInt: seven bits a byte, unless a byte has its eighth set, where the
+// writer is taken to have put a plain integer.
+std::uint32_t synchsafe(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) & 0x80) return static_cast<std::uint32_t>(big_endian(bytes));
+    value = value << 7 | (static_cast<unsigned char>(c) & 0x7f);
+  }
+  return value;
+}
+
 }  // namespace
+
+Id3v2FrameHead id3v2_frame_head(std::string_view head, unsigned version) {
+  Id3v2FrameHead frame;
+  if (version == 2) {
+    frame.id = head.substr(0, 3);
+    frame.size = static_cast<std::uint32_t>(big_endian(head.substr(3, 3)));
+    return frame;
+  }
+  frame.id = head.substr(0, 4);
+  const auto flags = static_cast<unsigned char>(head[9]);
+  if (version == 3) {
+    frame.size = static_cast<std::uint32_t>(big_endian(head.substr(4, 4)));
+    frame.plain = (flags & 0xE0) == 0;  // compression, encryption, grouping
+  } else {
+    // Past the header there is nothing here for TagLib's look at iTunes' plain sizes to find.
+    frame.size = synchsafe(head.substr(4, 4));
+    frame.plain = (flags & 0x4F) == 0;  // grouping, compression, encryption, unsynchronisation,
+                                        // data length indicator
+  }
+  return frame;
+}
 
 void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& reads) {
   const std::string head = bytes.read(offset, TagLib::ID3v2::Header::size());
@@ -81,15 +115,12 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
   for (std::uint64_t at = 0; at < frames_end - 10;) {
     const std::string frame_head = bytes.read(data_offset + at, header_size);
     if (frame_head.size() != header_size || frame_head[0] == '\0') break;
-    const TagLib::ID3v2::Frame::Header frame(byte_vector(frame_head), version);
-    const std::uint64_t size = frame.frameSize();
-    const TagLib::ByteVector id_bytes = frame.frameID();  // const: its data() makes no copy
-    const std::string id(id_bytes.data(), id_bytes.size());
+    const Id3v2FrameHead frame = id3v2_frame_head(frame_head, version);
+    const std::uint64_t size = frame.size;
+    const std::string id(frame.id);
     if (size == 0 || size > data_size - at) break;
     if (!is_frame_id(version == 2 ? id + "0" : id)) break;  // also iTunes' v2.2 IDs in v2.3
-    const bool plain = !frame.compression() && !frame.encryption() && !frame.unsynchronisation() &&
-                       !frame.dataLengthIndicator() && !frame.groupingIdentity();
-    if (plain && id == (version == 2 ? "PIC" : "APIC")) {
+    if (frame.plain && id == (version == 2 ? "PIC" : "APIC")) {
       const std::uint64_t fields_offset = data_offset + at + header_size;
       // Where the glance finds the end, the longer look finds the same one.
       const auto look = [&](std::size_t length) {

@@ -8,12 +8,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "tags/stream/byte_source.h"
 #include "tags/stream/read_ahead.h"
 #include "tags/stream/read_stream.h"
 
 namespace quillmoor::tags {
+
+// A frame's header as TagLib's ID3v2::Frame::Header reads it from the header's bytes alone
+// (`head`: 6 bytes for v2.2, 10 for v2.3 and v2.4), without its objects.
+struct Id3v2FrameHead {
+  std::string_view id;
+  std::uint32_t size = 0;
+  // Neither compressed, encrypted, unsynchronised, with a data length indicator, nor grouped.
+  bool plain = true;
+};
+Id3v2FrameHead id3v2_frame_head(std::string_view head, unsigned version);
 
 // The tag whose header is at `offset` of `bytes` (the file `reads` reads).
 void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& reads);
