@@ -80,7 +80,7 @@ bool has_tag_start(std::string_view text, std::string_view opening) {
   return false;
 }
 
-// The tidied first credit that `pattern` finds in `text` where one of its `labels` is;
+// The tidied first credit that `pattern` finds in `text` (UTF-8) where one of its `labels` is;
 // empty when there is none. Every credit has a label and a colon, so text without them is not
 // searched.
 template <std::size_t N>
@@ -90,7 +90,7 @@ std::string find_credit(const Regex& pattern, const std::string_view (&labels)[N
                    [&](std::string_view label) { return contains(text, label); })) {
     return {};
   }
-  const auto match = pattern.find(text);
+  const auto match = pattern.find(text, 0, Utf8Check::known_valid);
   if (!match || !match->groups[1]) return {};
   const Span name = *match->groups[1];
   return cut_credit_name(text.substr(name.begin, name.end - name.begin));
@@ -100,6 +100,8 @@ std::string find_credit(const Regex& pattern, const std::string_view (&labels)[N
 
 std::string clean_description(std::string_view text) {
   const Patterns& p = patterns();
+  // Checked once here rather than by every pattern: the replacements keep text UTF-8.
+  const Utf8Check utf8 = is_valid_utf8(text) ? Utf8Check::known_valid : Utf8Check::check;
   std::string out(text);
   // Each pattern runs only where the text holds what it needs to match: every tag starts with
   // "<", and most descriptions are plain text. A replacement never makes such a start where
@@ -108,9 +110,9 @@ std::string clean_description(std::string_view text) {
     for (const std::string_view line_break : {"<br>", "<br/>", "<br />"}) {
       replace_literal(out, line_break, "\n");
     }
-    if (has_tag_start(out, "<")) out = p.paragraph_opener.replace_all(out, "\n");
-    if (has_tag_start(out, "</")) out = p.paragraph_closer.replace_all(out, "\n");
-    if (contains(out, "<")) out = p.any_tag.replace_all(out, "");
+    if (has_tag_start(out, "<")) out = p.paragraph_opener.replace_all(out, "\n", utf8);
+    if (has_tag_start(out, "</")) out = p.paragraph_closer.replace_all(out, "\n", utf8);
+    if (contains(out, "<")) out = p.any_tag.replace_all(out, "", utf8);
   }
   // After the tags are gone, so that an escaped "<" never starts a tag; "&amp;" goes first.
   constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
@@ -118,9 +120,9 @@ std::string clean_description(std::string_view text) {
   for (const auto& [entity, character] : kEntities) replace_literal(out, entity, character);
   // A run of one space becomes itself: only a tab, a no-break space or two spaces change text.
   if (contains(out, "\t") || contains(out, "\u00A0") || contains(out, "  ")) {
-    out = p.blank_run.replace_all(out, " ");
+    out = p.blank_run.replace_all(out, " ", utf8);
   }
-  if (contains(out, "\n\n")) out = p.line_feed_run.replace_all(out, "\n");
+  if (contains(out, "\n\n")) out = p.line_feed_run.replace_all(out, "\n", utf8);
   return std::string(trim_white_space(out));
 }
 
