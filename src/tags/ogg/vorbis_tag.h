@@ -18,11 +18,15 @@
 
 namespace quillmoor {
 
-// A picture listed without its image decoded: the picture with the image's first bytes, and the
-// image's whole size.
+// A picture listed without its image decoded: the picture without its image, the image's whole
+// size, and the picture structure's first bytes as stored, which hold the image's first bytes.
+// Those are decoded only where they are asked for.
 struct PictureHead {
-  Picture picture;
+  Picture picture;  // its data empty
   std::size_t size = 0;
+  std::string encoded;              // base64
+  std::size_t image_offset = 0;     // in the decoded structure
+  std::string image_start() const;  // as far as `encoded` reaches, at most `size` bytes
 };
 
 // The tag model's picture of TagLib's.
