@@ -97,7 +97,8 @@ void write_json(const Json& value, std::string& out) {
     case Json::value_t::object: {
       out += '{';
       bool first = true;
-      for (const auto& [key, member] : value.items()) {
+      // The map itself: items() would make two strings for every member.
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
         if (!first) out += ',';
         first = false;
         write_string(key, out);
@@ -131,7 +132,7 @@ void write_json(const Json& value, std::string& out) {
 
 std::string to_json_text(const Json& value) {
   std::string out;
-  out.reserve(128);
+  out.reserve(512);  // most results fit
   write_json(value, out);
   return out;
 }

@@ -63,7 +63,9 @@ class ApeTag final : public Tag {
 
   std::optional<std::string> first_text(ItemKey key) const override {
     const TagLib::APE::ItemListMap& items = tag_.itemListMap();
-    const auto found = items.find(TagLib::String(native_item_names(key).ape_item).upper());
+    // TagLib keeps the map's keys upper case.
+    const auto found = items.find(native_lookup_key<TagLib::String>(
+        key, [](const NativeItemNames& names) { return TagLib::String(names.ape_item).upper(); }));
     if (found == items.end() || found->second.type() != TagLib::APE::Item::Text)
       return std::nullopt;
     const TagLib::StringList values = found->second.values();
