@@ -10,8 +10,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tags/ogg/vorbis_fields.h"
 #include "tags/stream/byte_source.h"
 #include "tags/tag.h"
 #include "tags/toolkit/byte_range.h"
@@ -45,5 +47,17 @@ std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
 // `comment` bytes of `source` (an Ogg comment packet after its codec's mark, or a FLAC
 // VORBIS_COMMENT block).
 std::set<std::string> empty_vorbis_fields(tags::ByteSource& source, const tags::ByteRange& comment);
+
+// The same gathered by a walk that looks at each field for more (tags::walk_vorbis_fields).
+class EmptyVorbisFields {
+ public:
+  // A field the walk met, under the name vorbis_field_name gives it.
+  void add(std::string name, const tags::VorbisField& field);
+  std::set<std::string> take() && { return std::move(empty_); }
+
+ private:
+  std::set<std::string> empty_;
+  std::set<std::string> seen_;
+};
 
 }  // namespace quillmoor
