@@ -1,6 +1,7 @@
 #include "tags/stream/byte_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillmoor::tags {
 namespace {
@@ -9,13 +10,18 @@ constexpr std::size_t kSearchBlock = 64 * 1024;
 constexpr std::uint64_t kTagLibBufferSize = 1024;  // TagLib::File::bufferSize()
 
 // Where the last `pattern` in `block` starts, as std::string_view::rfind gives it, but compared
-// in full only where its first byte is, which a search from the back rarely meets.
+// in full only where its first byte is, which memchr finds many bytes at a time.
 std::size_t last_in(std::string_view block, std::string_view pattern) {
   if (pattern.empty() || pattern.size() > block.size()) return block.rfind(pattern);
-  for (std::size_t at = block.size() - pattern.size() + 1; at-- > 0;) {
-    if (block[at] == pattern.front() && block.compare(at, pattern.size(), pattern) == 0) return at;
+  std::size_t last = std::string_view::npos;
+  const char* const end = block.data() + (block.size() - pattern.size() + 1);  // starts before it
+  for (const char* at = block.data();
+       (at = static_cast<const char*>(std::memchr(at, pattern.front(), end - at))) != nullptr;
+       ++at) {
+    const auto offset = static_cast<std::size_t>(at - block.data());
+    if (block.compare(offset, pattern.size(), pattern) == 0) last = offset;
   }
-  return std::string_view::npos;
+  return last;
 }
 
 }  // namespace
