@@ -96,12 +96,10 @@ std::string find_credit(const Regex& pattern, const std::string_view (&labels)[N
   return cut_credit_name(text.substr(name.begin, name.end - name.begin));
 }
 
-}  // namespace
-
-std::string clean_description(std::string_view text) {
+// clean_description of `text`, which `utf8` says whether to check for UTF-8 (checked once, not
+// by every pattern: the replacements keep text UTF-8).
+std::string clean(std::string_view text, Utf8Check utf8) {
   const Patterns& p = patterns();
-  // Checked once here rather than by every pattern: the replacements keep text UTF-8.
-  const Utf8Check utf8 = is_valid_utf8(text) ? Utf8Check::known_valid : Utf8Check::check;
   std::string out(text);
   // Each pattern runs only where the text holds what it needs to match: every tag starts with
   // "<", and most descriptions are plain text. A replacement never makes such a start where
@@ -126,6 +124,12 @@ std::string clean_description(std::string_view text) {
   return std::string(trim_white_space(out));
 }
 
+}  // namespace
+
+std::string clean_description(std::string_view text) {
+  return clean(text, is_valid_utf8(text) ? Utf8Check::known_valid : Utf8Check::check);
+}
+
 std::string cut_credit_name(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   std::size_t pos = 0;
@@ -144,7 +148,7 @@ void refine_description(Json& metadata) {
   const auto& text = description->get_ref<const std::string&>();
   // The patterns cannot match text that is not UTF-8; such a description is kept as it is.
   if (!is_valid_utf8(text) || trim_white_space(text).empty()) return;
-  std::string cleaned = clean_description(text);
+  std::string cleaned = clean(text, Utf8Check::known_valid);
   if (cleaned.empty()) return;
 
   const Patterns& p = patterns();

@@ -132,7 +132,8 @@ void write_json(const Json& value, std::string& out) {
 
 std::string to_json_text(const Json& value) {
   std::string out;
-  out.reserve(512);  // most results fit
+  // Most results fit; and the allocator serves a request this size from its small bins.
+  out.reserve(1000);
   write_json(value, out);
   return out;
 }
