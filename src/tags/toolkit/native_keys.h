@@ -29,6 +29,7 @@ const NativeItemNames& native_item_names(ItemKey key);
 // Every item key, in the order of their values.
 inline constexpr ItemKey kItemKeys[] = {ItemKey::track_title, ItemKey::track_artist,
                                         ItemKey::album_title, ItemKey::genre, ItemKey::comment};
+static_assert(static_cast<std::size_t>(ItemKey::comment) + 1 == std::size(kItemKeys));
 
 // The lookup key of `key` in a tag library's own type, as `make` makes it from the item's native
 // names; each made once, on first use, and only read after, so shared by every thread.
