@@ -492,7 +492,9 @@ int main(int argc, char** argv) {
       "(median of %d passes): reads = open, hints and positioned reads; cover = the cover "
       "file's lookup; json = the request's parse and the result's text; TagLib = its parse "
       "after our plan; walks = our read plan, input check, tag adapter and field texts; rest = "
-      "the call less the parts (result fields, text repair, description).\n",
+      "the call less the parts (result fields, text repair, description). aac: TagLib has no "
+      "ADTS reader, ours counts every frame inside the parse, so the parts overlap there and "
+      "walks and rest can read below zero.\n",
       passes);
   for (const auto& of_length : sets) report_split(of_length, passes);
   std::error_code ignored;
