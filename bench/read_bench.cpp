@@ -26,7 +26,8 @@
 // With --batches DIR it only lays the corpus out in DIR (kept) and writes, for every set, the
 // request lines of `quillmoor-host --batch` (DIR/<kind>-<length>.jsonl) and the same files as a
 // list for taglib_loop (DIR/<kind>-<length>.txt), each file repeated so that a run makes about
-// 2,000 calls (200 of a 20-minute file): whole-process pairs of the two programs.
+// 20,000 calls (2,000 of a 20-minute file), half a second or more for either program, for
+// whole-process pairs of the two.
 //
 // Usage: read_bench [--passes N] [--kind EXT] [--length small|short|long] [--batches DIR]
 #include <benchmark/benchmark.h>
@@ -89,7 +90,7 @@ struct Length {
 };
 
 constexpr Length kLengths[] = {
-    {"small", "30s sm", 20, 2000}, {"short", "30 s", 20, 2000}, {"long", "20 min", 1, 200}};
+    {"small", "30s sm", 20, 20000}, {"short", "30 s", 20, 20000}, {"long", "20 min", 1, 2000}};
 
 struct Set {
   std::string kind, length, name;  // name: <kind>-<length stem>
