@@ -32,6 +32,7 @@
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/ogg_read_plan.h"
 #include "tags/ogg/vorbis_tag.h"
+#include "tags/read_plans.h"
 #include "tags/riff/riff_read_plan.h"
 #include "tags/riff/wav_open_data.h"
 #include "tags/save/input_check.h"
@@ -223,10 +224,9 @@ class TagLibFile final : public TagFile {
   Parsed parsed_;
 };
 
-// The ranges whose size the file's first bytes give, announced before anything walks them, and
-// where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of an
-// Ogg comment found (nothing for the other containers).
-tags::OggComment plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
+}  // namespace
+
+tags::OggComment tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
   // footers, the last Ogg page, the chunks after the audio.
@@ -271,6 +271,8 @@ tags::OggComment plan_reads(Container container, tags::ReadStream& stream, Pictu
   return {};
 }
 
+namespace {
+
 std::optional<Container> container_of(std::string_view path) {
   const auto extension = name_extension(last_component(path));
   return extension ? container_for_extension(*extension) : std::nullopt;
@@ -294,7 +296,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
   // reading of it; neither is a file too large for the memory left.
   try {
-    tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
+    tags::OggComment ogg_walk = tags::plan_reads(*container, *stream, pictures);
     const auto reading = tags::check_taglib_input(*container, *stream);
     if (!reading.ok() || stream->read_error()) return nullptr;
     if (reading.value() == tags::TagLibReading::without_comment) {
