@@ -1,5 +1,6 @@
 #include "extract/extract_metadata.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,14 +72,16 @@ MethodResult handle_extract_metadata(Json params) {
 
   // What a save stopped on its way left half written is its old version again before it is read;
   // where that cannot be done now, the file is read as it is (the next save tries again).
-  static_cast<void>(restore_interrupted_save(*path));
+  auto opened = open_for_reading(*path);
 
   // One parse serves both the tag pass and the tag-picture pass. Where a cover file is already
   // beside the audio file, the tags' pictures are not read from it at all.
   std::optional<std::string> existing_cover =
       extract_cover ? existing_cover_for(*path) : std::nullopt;
   const auto file =
-      TagFile::open(*path, existing_cover ? PictureBytes::not_needed : PictureBytes::needed);
+      opened.ok() ? TagFile::open(*path, std::make_unique<ReadOnlyFile>(std::move(opened.value())),
+                                  existing_cover ? PictureBytes::not_needed : PictureBytes::needed)
+                  : nullptr;
   if (file) read_tag_fields(*file, metadata);
   const bool cover_found =
       extract_cover && file &&

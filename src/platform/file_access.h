@@ -28,10 +28,17 @@ class RandomAccessFile {
   virtual void prefetch(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
 };
 
+// Whether a symbolic link that the path's last component names is opened as the file it names.
+enum class LastLink {
+  followed,
+  // The open fails for such a path (POSIX; Windows follows it all the same).
+  refused,
+};
+
 class ReadOnlyFile final : public RandomAccessFile {
  public:
   // Fails for anything but a regular file (a folder, a pipe, a device).
-  static Outcome<ReadOnlyFile> open(std::string_view path);
+  static Outcome<ReadOnlyFile> open(std::string_view path, LastLink link = LastLink::followed);
 
   ReadOnlyFile(ReadOnlyFile&&) noexcept;
   ReadOnlyFile& operator=(ReadOnlyFile&&) noexcept;

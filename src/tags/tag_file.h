@@ -36,7 +36,8 @@ class TagFile {
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        PictureBytes pictures = PictureBytes::needed);
 
-  // The same over the bytes of `file`, which stands for `path` (benchmarks count or slow reads).
+  // The same over the bytes of `file`, which stands for `path`: a file opened already, or one
+  // whose reads a benchmark counts or slows.
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        std::unique_ptr<RandomAccessFile> file,
                                        PictureBytes pictures = PictureBytes::needed);

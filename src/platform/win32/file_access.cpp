@@ -24,7 +24,7 @@ struct ReadOnlyFile::Handle {
   }
 };
 
-Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
+Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink) {
   if (has_nul(path)) return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   auto handle = std::make_unique<Handle>();
   handle->file = CreateFileW(win32_path_or_empty(path).c_str(), GENERIC_READ, kShareAll, nullptr,
