@@ -62,6 +62,28 @@ void replace_literal(std::string& text, std::string_view from, std::string_view 
   text = std::move(out);
 }
 
+// "<br>", then "<br/>", then "<br />" replaced by a line feed, in one pass: no two of them overlap
+// anywhere, and a line feed put in makes none of them.
+void replace_line_breaks(std::string& text) {
+  constexpr std::string_view kEnds[] = {">", "/>", " />"};
+  std::size_t hit = text.find("<br");
+  if (hit == std::string::npos) return;
+  std::string out;
+  std::size_t done = 0;
+  for (; hit != std::string::npos; hit = text.find("<br", hit + 1)) {
+    const std::string_view rest = std::string_view(text).substr(hit + 3);
+    for (const std::string_view end : kEnds) {
+      if (rest.substr(0, end.size()) != end) continue;
+      out.append(text, done, hit - done).push_back('\n');
+      done = hit + 3 + end.size();
+      break;
+    }
+  }
+  if (done == 0) return;
+  out.append(text, done);
+  text = std::move(out);
+}
+
 bool is_credit_separator(char32_t c) {
   return c == U',' || c == U';' || c == U'\u3002' || c == U'\uFF0C' || c == U'\uFF1B';
 }
@@ -105,17 +127,17 @@ std::string clean(std::string_view text, Utf8Check utf8) {
   // "<", and most descriptions are plain text. A replacement never makes such a start where
   // there was none.
   if (contains(out, "<")) {
-    for (const std::string_view line_break : {"<br>", "<br/>", "<br />"}) {
-      replace_literal(out, line_break, "\n");
-    }
+    replace_line_breaks(out);
     if (has_tag_start(out, "<")) out = p.paragraph_opener.replace_all(out, "\n", utf8);
     if (has_tag_start(out, "</")) out = p.paragraph_closer.replace_all(out, "\n", utf8);
     if (contains(out, "<")) out = p.any_tag.replace_all(out, "", utf8);
   }
   // After the tags are gone, so that an escaped "<" never starts a tag; "&amp;" goes first.
-  constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
-  for (const auto& [entity, character] : kEntities) replace_literal(out, entity, character);
+  if (contains(out, "&")) {
+    constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (const auto& [entity, character] : kEntities) replace_literal(out, entity, character);
+  }
   // A run of one space becomes itself: only a tab, a no-break space or two spaces change text.
   if (contains(out, "\t") || contains(out, "\u00A0") || contains(out, "  ")) {
     out = p.blank_run.replace_all(out, " ", utf8);

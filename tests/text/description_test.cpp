@@ -200,8 +200,9 @@ std::string clean_with_every_pattern(std::string_view text) {
 // Texts made of the pieces the patterns look for, and near misses of them.
 TEST(CleanDescription, CleansAsEveryPatternRunOnEveryTextWould) {
   const std::string_view pieces[] = {
-      "<p>", "<P class=x>", "</p>", "</P>", "<", ">", "p", "P", "/", "<br>", "<br />", " ", "  ",
-      "\t", "\u00A0", "\n", "\n\n", "\r", "&amp;", "&nbsp;", "&lt;", "&gt;", "x", "\u3000",
+      "<p>", "<P class=x>", "</p>", "</P>", "<", ">", "p", "P", "/", "<br>", "<br/>", "<br />",
+      "<br", "br", " ", "  ", "\t", "\u00A0", "\n", "\n\n", "\r", "&amp;", "&nbsp;", "&lt;",
+      "&gt;", "&", "amp;", "x", "\u3000",
       "\u4F5C\u8005", "\u6F14\u64AD", "\uFF1A", ":"};
   std::mt19937 random(20270102);
   for (int round = 0; round < 5000; ++round) {
