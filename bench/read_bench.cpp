@@ -60,7 +60,7 @@
 #include "platform/file_access.h"
 #include "side_by_side.h"
 #include "tags/file_classes.h"
-#include "tags/ogg/ogg_read_plan.h"
+#include "tags/ogg/vorbis_tag.h"
 #include "tags/read_plans.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
@@ -298,8 +298,9 @@ void parse_and_walk(const std::string& path, const std::string& bytes,
 void plan_and_parse(quillmoor::Container container, const std::string& path,
                     const std::string& bytes, bool taglib) {
   quillmoor::tags::ReadStream stream(path, std::make_unique<MemoryFile>(bytes));
-  quillmoor::tags::plan_reads(container, stream, quillmoor::PictureBytes::not_needed);
-  const auto reading = quillmoor::tags::check_taglib_input(container, stream);
+  const quillmoor::VorbisCommentWalk walked =
+      quillmoor::tags::plan_reads(container, stream, quillmoor::PictureBytes::not_needed);
+  const auto reading = quillmoor::tags::check_taglib_input(container, stream, walked.fields_wrap);
   if (!reading.ok() || !taglib) return;
   benchmark::DoNotOptimize(quillmoor::tags::open_taglib_file(
       container, quillmoor::tags::TagLibUse::read,

@@ -135,7 +135,7 @@ auto ogg_duration(tags::ReadStream& stream, tags::OggCodec codec) {
 
 // Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream; the read plan
 // walked its fields.
-auto ogg_comment(tags::OggComment& walked) {
+auto ogg_comment(VorbisCommentWalk& walked) {
   return [&walked](auto& file) -> std::unique_ptr<Tag> {
     if (!file.tag()) return nullptr;
     return make_vorbis_tag(*file.tag(), {}, std::move(walked.empty_fields),
@@ -150,8 +150,9 @@ auto ape_tag(tags::ReadStream& stream) {
   };
 }
 
+// `walked`: what the read plan found of the Vorbis comment.
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
-                            tags::TagLibReading reading, tags::OggComment& ogg_walk) {
+                            tags::TagLibReading reading, VorbisCommentWalk& walked) {
   using namespace TagLib;
   auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
                                      reading != tags::TagLibReading::tags_only, stream);
@@ -180,24 +181,23 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                                  });
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
-      return parse_as<FLAC::File>(
-          std::move(file), kSampleCount, [&stream](FLAC::File& file) -> std::unique_ptr<Tag> {
-            const List<FLAC::Picture*> pictures = file.pictureList();
-            if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
-            const auto comment = tags::flac_comment_block_range(stream);
-            return make_vorbis_tag(*file.xiphComment(true), pictures,
-                                   comment ? empty_vorbis_fields(stream, *comment)
-                                           : std::set<std::string>());
-          });
+      return parse_as<FLAC::File>(std::move(file), kSampleCount,
+                                  [&walked](FLAC::File& file) -> std::unique_ptr<Tag> {
+                                    const List<FLAC::Picture*> pictures = file.pictureList();
+                                    if (!file.hasXiphComment() && pictures.isEmpty())
+                                      return nullptr;
+                                    return make_vorbis_tag(*file.xiphComment(true), pictures,
+                                                           std::move(walked.empty_fields));
+                                  });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(
-          std::move(file), ogg_duration(stream, tags::OggCodec::vorbis), ogg_comment(ogg_walk));
+          std::move(file), ogg_duration(stream, tags::OggCodec::vorbis), ogg_comment(walked));
     case Container::opus:
       return parse_as<Ogg::Opus::File>(std::move(file), ogg_duration(stream, tags::OggCodec::opus),
-                                       ogg_comment(ogg_walk));
+                                       ogg_comment(walked));
     case Container::speex:
       return parse_as<Ogg::Speex::File>(
-          std::move(file), ogg_duration(stream, tags::OggCodec::speex), ogg_comment(ogg_walk));
+          std::move(file), ogg_duration(stream, tags::OggCodec::speex), ogg_comment(walked));
     case Container::ape:
       return parse_as<APE::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::musepack:
@@ -226,7 +226,7 @@ class TagLibFile final : public TagFile {
 
 }  // namespace
 
-tags::OggComment tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
+VorbisCommentWalk tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
   // footers, the last Ogg page, the chunks after the audio.
@@ -259,9 +259,11 @@ tags::OggComment tags::plan_reads(Container container, ReadStream& stream, Pictu
         if (container == Container::mpeg) tags::skip_ape_pictures(stream);
       }
       break;
-    case Container::flac:
+    case Container::flac: {
       if (skip) tags::skip_flac_pictures(stream);
-      break;
+      const auto comment = tags::flac_comment_block_range(stream);
+      return comment ? walk_vorbis_comment(stream, *comment) : VorbisCommentWalk();
+    }
     case Container::ape:
     case Container::musepack:
     case Container::wavpack:
@@ -296,16 +298,17 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
   // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
   // reading of it; neither is a file too large for the memory left.
   try {
-    tags::OggComment ogg_walk = tags::plan_reads(*container, *stream, pictures);
-    const auto reading = tags::check_taglib_input(*container, *stream);
+    VorbisCommentWalk walked = tags::plan_reads(*container, *stream, pictures);
+    const auto reading = tags::check_taglib_input(*container, *stream, walked.fields_wrap);
     if (!reading.ok() || stream->read_error()) return nullptr;
     if (reading.value() == tags::TagLibReading::without_comment) {
-      // Read as zeros, the comment is an empty one to TagLib.
+      // Read as zeros, the comment is an empty one to TagLib, with no fields of its own.
       if (const auto comment = tags::flac_comment_block_range(*stream)) {
         stream->reads().skip(comment->offset, comment->length);
       }
+      walked = {};
     }
-    auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
+    auto parsed = parse(*container, *stream, reading.value(), walked);
     if (!parsed || stream->read_error()) return nullptr;
     return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
   } catch (const std::bad_alloc&) {

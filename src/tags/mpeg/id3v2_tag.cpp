@@ -37,7 +37,7 @@ class Id3v2Tag final : public Tag {
   }
 
   bool has_pictures() const override {
-    for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {
+    for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
       if (dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) return true;
     }
     return false;
@@ -45,7 +45,7 @@ class Id3v2Tag final : public Tag {
 
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
-    for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {
+    for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
       const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
       if (!apic) continue;
       Picture& picture = pictures.emplace_back();
@@ -59,6 +59,11 @@ class Id3v2Tag final : public Tag {
   }
 
  private:
+  static const TagLib::ByteVector& picture_frame_id() {
+    static const TagLib::ByteVector id("APIC");
+    return id;
+  }
+
   const TagLib::ID3v2::Tag& tag_;
 };
 
