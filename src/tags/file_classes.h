@@ -19,7 +19,8 @@ enum class TagLibUse { read, edit };
 
 // TagLib's reader of `container` over `stream`, audio properties read (average style) when
 // `audio_properties` holds (where the input check lets TagLib compute them), ID3v2 frames made by
-// our frame factory (tags/mpeg/id3v2_frames.h), MP4 items by TagLib's once it is ready
+// our frame factory (tags/mpeg/id3v2_frames.h; for reading, the one that parses only the frames
+// the tag model reads), MP4 items by TagLib's once it is ready
 // (tags/mp4/mp4_item_factory.h). Not yet checked for isValid(); `stream` must outlive it.
 std::unique_ptr<TagLib::File> open_taglib_file(Container container, TagLibUse use,
                                                bool audio_properties, TagLib::IOStream& stream);

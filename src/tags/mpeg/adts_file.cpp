@@ -71,7 +71,7 @@ void AdtsFile::read() {
   TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, id3v2_frame_factory());
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, id3v2_reading_frame_factory());
     audio_start = id3v2_->header()->completeTagSize();
   }
 

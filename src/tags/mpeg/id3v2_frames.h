@@ -17,6 +17,11 @@ namespace quillmoor {
 // from two genres, and a save writes them back so. This one keeps TCON frames' values as stored.
 TagLib::ID3v2::FrameFactory* id3v2_frame_factory();
 
+// The same for tags that are only read through the tag model (tags/mpeg/id3v2_tag.cpp): the frames
+// it never looks at (all but its text items', comments and pictures) are kept unparsed, their
+// bytes stepped over as TagLib steps over any frame's.
+TagLib::ID3v2::FrameFactory* id3v2_reading_frame_factory();
+
 // The ID3v2.4 ID under which TagLib reads a frame stored as `id` in a tag of `version` (2 to 4):
 // "TYER" in ID3v2.3 is read as "TDRC", "TT2" in ID3v2.2 as "TIT2". None where TagLib keeps no
 // frame for it in ID3v2.4 (ID3v2.3's TDAT, whose date goes into TDRC; an ID3v2.2 frame it has no

@@ -10,6 +10,7 @@
 namespace quillmoor {
 namespace {
 
+// Reads no frame but those id3v2_reading_frame_factory() parses.
 class Id3v2Tag final : public Tag {
  public:
   explicit Id3v2Tag(const TagLib::ID3v2::Tag& tag) : tag_(tag) {}
