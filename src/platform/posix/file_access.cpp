@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -52,6 +53,22 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
                                            std::size_t length) const {
   if (!handle_) return Outcome<std::size_t>::failure(os_error_text(EBADF));
   return posix::read_at(handle_->fd, offset, buffer, length);
+}
+
+std::size_t ReadOnlyFile::read_in_memory_at(std::uint64_t offset, char* buffer,
+                                            std::size_t length) const {
+#ifdef RWF_NOWAIT
+  if (!handle_) return 0;
+  iovec piece{buffer, length};
+  ssize_t got;
+  do {
+    got = ::preadv2(handle_->fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  // EAGAIN: not in memory; EOPNOTSUPP, ENOSYS: no such reads here.
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+#else
+  return RandomAccessFile::read_in_memory_at(offset, buffer, length);
+#endif
 }
 
 void ReadOnlyFile::prefetch(std::uint64_t offset, std::uint64_t length) const {

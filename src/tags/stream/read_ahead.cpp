@@ -51,7 +51,22 @@ void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
 void ReadAhead::prefetch_tail() {
   // A file read whole has no tail apart.
-  if (tail_start_ > 0) file_.prefetch(tail_start_, size() - tail_start_);
+  tail_hint_due_ = tail_start_ > 0;
+}
+
+Outcome<std::size_t> ReadAhead::read_file(std::uint64_t offset, char* out, std::size_t length) {
+  std::size_t in_memory = 0;
+  if (tail_hint_due_) {
+    tail_hint_due_ = false;
+    // A file in memory spares the hint its system call; one partly there gets it before the rest
+    // of the first read waits for the disk.
+    in_memory = file_.read_in_memory_at(offset, out, length);
+    if (in_memory == length) return Outcome<std::size_t>::success(length);
+    file_.prefetch(tail_start_, size() - tail_start_);
+  }
+  auto got = file_.read_at(offset + in_memory, out + in_memory, length - in_memory);
+  if (!got.ok()) return got;
+  return Outcome<std::size_t>::success(in_memory + got.value());
 }
 
 void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
@@ -107,7 +122,7 @@ Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset
     window.buffer = take_window_buffer(size);
   }
   window.size = 0;
-  auto got = file_.read_at(offset, window.buffer.bytes.get(), size);
+  auto got = read_file(offset, window.buffer.bytes.get(), size);
   if (!got.ok()) return Outcome<Window*>::failure(got.error());
   window.offset = offset;
   window.size = got.value();
@@ -121,8 +136,8 @@ Outcome<ReadAhead::Window*> ReadAhead::grow(Window& window, std::uint64_t end) {
     std::memcpy(larger.bytes.get(), window.buffer.bytes.get(), window.size);
     give_back_window_buffer(std::exchange(window.buffer, std::move(larger)));
   }
-  auto got = file_.read_at(window.end(), window.buffer.bytes.get() + window.size,
-                           static_cast<std::size_t>(end - window.end()));
+  auto got = read_file(window.end(), window.buffer.bytes.get() + window.size,
+                       static_cast<std::size_t>(end - window.end()));
   if (!got.ok()) return Outcome<Window*>::failure(got.error());
   window.size += got.value();
   return Outcome<Window*>::success(&window);
@@ -190,7 +205,7 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
     Window* window = window_holding(at);
     if (!window && straight >= kStraightRead) {
       // A large block (an audio pass, a huge picture): no window is worth the copy.
-      auto got = file_.read_at(at, out + done, straight);
+      auto got = read_file(at, out + done, straight);
       if (!got.ok()) return Outcome<std::size_t>::failure(got.error());
       done += got.value();
       if (got.value() < straight) return ended_early(at + got.value(), size());

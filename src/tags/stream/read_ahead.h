@@ -64,8 +64,9 @@ class ReadAhead final : public RandomAccessFile {
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.
   void small_head();
-  // The reader will end at the tail: the file is told now, so that a cold disk fetches the tail
-  // while the head is read rather than after it.
+  // The reader will end at the tail: the file is told with the first read, so that a cold disk
+  // fetches the tail while the head is read rather than after it. Where the first read finds its
+  // bytes in memory already, the tail is taken to be there too, and the file is not told.
   void prefetch_tail();
 
  private:
@@ -82,6 +83,8 @@ class ReadAhead final : public RandomAccessFile {
   // The window that now holds `at`, read or grown for a read that needs bytes up to `need_end`.
   Outcome<Window*> fetch(std::uint64_t at, std::uint64_t need_end);
   Outcome<Window*> load(Window& window, std::uint64_t offset, std::uint64_t end);
+  // The file's read_at(), the tail's hint given first where it is due.
+  Outcome<std::size_t> read_file(std::uint64_t offset, char* out, std::size_t length);
   Outcome<Window*> grow(Window& window, std::uint64_t end);
   std::uint64_t reach(std::uint64_t end) const;
   // The first skipped range that ends after `at`, or null.
@@ -93,6 +96,7 @@ class ReadAhead final : public RandomAccessFile {
   std::uint64_t tail_start_;  // the tail window covers [tail_start_, size)
   std::uint64_t head_window_;
   std::uint64_t expected_begin_ = 0, expected_end_ = 0;
+  bool tail_hint_due_ = false;
   std::vector<ByteRange> skipped_;  // in file order, not overlapping
   std::array<Window, kWindows> windows_;
   std::size_t next_ = 0;  // the window to replace next, oldest first
