@@ -16,9 +16,10 @@ namespace quillmoor {
 enum class PictureBytes {
   needed,
   // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images
-  // must not be used: in ID3v2, FLAC, APE and MP4 tags they are not read from the file, in Ogg
-  // comments their base64 is checked but not decoded, and Tag::pictures() gives images of the
-  // right size whose bytes past the first few KiB are zeros.
+  // must not be used: in ID3v2, FLAC, APE and MP4 tags they are not read from the file (but where
+  // the read that fetches the tag's first bytes holds the whole tag), in Ogg comments their base64
+  // is checked but not decoded, and Tag::pictures() gives images of the right size whose bytes
+  // past the first few KiB may be zeros.
   // Everything else reads as with `needed`.
   not_needed,
 };

@@ -25,6 +25,7 @@ void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
   std::string fields;  // reused from picture to picture
   walk_flac_blocks(bytes, 0, [&](const FlacBlock& block) {
     if (block.end() > bytes.size()) return false;  // TagLib stops reading there
+    if (reads.fetched_whole(block.offset, block.end())) return true;
     if (block.type == kPadding) reads.skip(block.offset, block.length);
     if (block.type == kPicture) {
       // Where the glance finds the fields, the longer look finds the same ones.

@@ -49,6 +49,15 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
 
 void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
+bool ReadAhead::fetched_whole(std::uint64_t begin, std::uint64_t end) const {
+  // A skipped range ends windows where it begins.
+  if (!skipped_.empty() || begin > end || end > size()) return false;
+  // A file no larger than head and tail, and a head window that reaches into the tail, are read
+  // to the end at once.
+  if (tail_start_ == 0 || head_window_ >= tail_start_) return true;
+  return end <= head_window_ || begin >= tail_start_;
+}
+
 void ReadAhead::prefetch_tail() {
   // A file read whole has no tail apart.
   tail_hint_due_ = tail_start_ > 0;

@@ -64,6 +64,9 @@ class ReadAhead final : public RandomAccessFile {
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.
   void small_head();
+  // Whether [begin, end) lies within the head window or the tail window, which the first read of
+  // any of its bytes fetches whole: skipping bytes there saves no read.
+  bool fetched_whole(std::uint64_t begin, std::uint64_t end) const;
   // The reader will end at the tail: the file is told with the first read, so that a cold disk
   // fetches the tail while the head is read rather than after it. Where the first read finds its
   // bytes in memory already, the tail is taken to be there too, and the file is not told.
