@@ -229,7 +229,8 @@ class TagLibFile final : public TagFile {
 VorbisCommentWalk tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
-  // footers, the last Ogg page, the chunks after the audio.
+  // footers, the last Ogg page, the chunks after the audio. MPEG's looks at its last few KiB.
+  if (container == Container::mpeg) stream.reads().small_tail();
   if (container != Container::mp4) stream.reads().prefetch_tail();
   // The first read fetches a small window then: a tag at the start may begin with its picture,
   // which the head window would read before the plan marks it, and the audio headers of the

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tags/stream/byte_source.h"
+
 namespace quillmoor {
 
 class AdtsFile final : public TagLib::File {
@@ -30,6 +32,7 @@ class AdtsFile final : public TagLib::File {
  private:
   void read();
 
+  TagLib::IOStream* stream_;
   std::unique_ptr<TagLib::ID3v2::Tag> id3v2_;
   double duration_ = 0;
 };

@@ -95,9 +95,9 @@ VorbisCommentWalk plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix,
   // The packet first: its search for the first page is then the first read, and sizes the head.
   OggPacket packet(bytes, 1);
   const std::string start = packet.read(0, kLooked);
+  const std::uint64_t length = comment_packet_length(start, prefix);
   const auto first = ogg_page(bytes, 0);
-  const std::uint64_t length = first ? comment_packet_length(start, prefix) : 0;
-  if (length > kLooked) {
+  if (first && length > kLooked) {
     const std::uint64_t pages = length / kPageData + 1;
     stream.reads().expect(first->offset + first->size, length + pages * kPageHeader);
   }

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint64_t kHeadWindow = 64 * 1024;
 constexpr std::uint64_t kTailWindow = 16 * 1024;
+constexpr std::uint64_t kSmallTailWindow = 4 * 1024;
 // Past the bytes a read asks for: the headers and frames a reader looks at next.
 constexpr std::uint64_t kMargin = 16 * 1024;
 constexpr std::uint64_t kSmallWindow = 16 * 1024;
@@ -33,9 +34,15 @@ Outcome<std::size_t> ended_early(std::uint64_t at, std::uint64_t size) {
 }  // namespace
 
 ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file), head_window_(kHeadWindow) {
-  const std::uint64_t size = file_.size();
-  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
+  set_tail(kTailWindow);
 }
+
+void ReadAhead::set_tail(std::uint64_t window) {
+  const std::uint64_t size = file_.size();
+  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - window);
+}
+
+void ReadAhead::small_tail() { set_tail(kSmallTailWindow); }
 
 ReadAhead::~ReadAhead() {
   for (Window& window : windows_) give_back_window_buffer(std::move(window.buffer));

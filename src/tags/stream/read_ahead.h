@@ -64,6 +64,9 @@ class ReadAhead final : public RandomAccessFile {
   // The first read near the start fetches a small window rather than the head: for a reader that
   // walks the first headers to find ranges to skip where the head window would reach.
   void small_head();
+  // The tail window is a small one: for a reader that looks at no more than a few KiB at the end
+  // (MPEG's ID3v1 tag, APE footer and last frame). Before any read.
+  void small_tail();
   // Whether [begin, end) lies within the head window or the tail window, which the first read of
   // any of its bytes fetches whole: skipping bytes there saves no read.
   bool fetched_whole(std::uint64_t begin, std::uint64_t end) const;
@@ -82,6 +85,7 @@ class ReadAhead final : public RandomAccessFile {
   };
   static constexpr std::size_t kWindows = 6;
 
+  void set_tail(std::uint64_t window);
   Window* window_holding(std::uint64_t at);
   // The window that now holds `at`, read or grown for a read that needs bytes up to `need_end`.
   Outcome<Window*> fetch(std::uint64_t at, std::uint64_t need_end);
