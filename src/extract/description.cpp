@@ -143,7 +143,10 @@ std::string clean(std::string_view text, Utf8Check utf8) {
     out = p.blank_run.replace_all(out, " ", utf8);
   }
   if (contains(out, "\n\n")) out = p.line_feed_run.replace_all(out, "\n", utf8);
-  return std::string(trim_white_space(out));
+  const std::string_view trimmed = trim_white_space(out);
+  const auto begin = static_cast<std::size_t>(trimmed.data() - out.data());
+  out.erase(begin + trimmed.size()).erase(0, begin);
+  return out;
 }
 
 }  // namespace

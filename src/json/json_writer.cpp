@@ -178,8 +178,9 @@ void write_json(const Json& value, std::string& out) {
 
 std::string to_json_text(const Json& value) {
   std::string out;
-  // Most results fit; and the allocator serves a request this size from its small bins.
-  out.reserve(1000);
+  // Most results fit; and glibc serves this request (a thousand bytes with the NUL) from its
+  // small bins, where a larger one would first merge all the small chunks freed so far.
+  out.reserve(999);
   write_json(value, out);
   return out;
 }
