@@ -31,16 +31,16 @@ void read_tag_fields(const TagFile& file, Json& metadata) {
       {ItemKey::genre, "genre"},
   };
   for (const auto& [key, name] : kFields) {
-    if (auto text = tag->first_text(key)) metadata[name] = fix_text_encoding(*text);
+    if (auto text = tag->first_text(key)) metadata[name] = fix_text_encoding(std::move(*text));
   }
   if (auto comment = tag->first_text(ItemKey::comment)) {
-    std::string repaired = fix_text_encoding(*comment);
+    std::string repaired = fix_text_encoding(std::move(*comment));
     metadata["comment"] = repaired;
     metadata["description"] = std::move(repaired);
   } else if (auto description = tag->description_text()) {
     // Where ffmpeg and audiobook tools keep the synopsis: the probe stage would find it too, but
     // does not run for a file whose tags gave a title and a cover.
-    metadata["description"] = fix_text_encoding(*description);
+    metadata["description"] = fix_text_encoding(std::move(*description));
   }
 }
 
