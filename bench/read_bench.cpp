@@ -318,7 +318,7 @@ void plan_and_parse(quillmoor::Container container, const std::string& path,
   const auto reading = quillmoor::tags::check_taglib_input(container, stream, walked.fields_wrap);
   if (!reading.ok() || !taglib) return;
   benchmark::DoNotOptimize(quillmoor::tags::open_taglib_file(
-      container, quillmoor::tags::TagLibUse::read,
+      container, quillmoor::tags::TagLibUse::read_without_picture_bytes,
       reading.value() == quillmoor::tags::TagLibReading::whole, stream));
 }
 

@@ -152,9 +152,13 @@ auto ape_tag(tags::ReadStream& stream) {
 
 // `walked`: what the read plan found of the Vorbis comment.
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
-                            tags::TagLibReading reading, VorbisCommentWalk& walked) {
+                            tags::TagLibReading reading, PictureBytes pictures,
+                            VorbisCommentWalk& walked) {
   using namespace TagLib;
-  auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
+  auto file = tags::open_taglib_file(container,
+                                     pictures == PictureBytes::needed
+                                         ? tags::TagLibUse::read
+                                         : tags::TagLibUse::read_without_picture_bytes,
                                      reading != tags::TagLibReading::tags_only, stream);
   switch (container) {
     case Container::mpeg:
@@ -309,7 +313,7 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
       }
       walked = {};
     }
-    auto parsed = parse(*container, *stream, reading.value(), walked);
+    auto parsed = parse(*container, *stream, reading.value(), pictures, walked);
     if (!parsed || stream->read_error()) return nullptr;
     return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
   } catch (const std::bad_alloc&) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "tags/mpeg/id3v2_frames.h"
 #include "tags/toolkit/sample_duration.h"
 
 namespace quillmoor {
@@ -68,7 +67,8 @@ class Window {
 
 }  // namespace
 
-AdtsFile::AdtsFile(TagLib::IOStream* stream) : TagLib::File(stream), stream_(stream) {
+AdtsFile::AdtsFile(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames)
+    : TagLib::File(stream), stream_(stream), frames_(frames) {
   if (isOpen()) read();
 }
 
@@ -78,7 +78,7 @@ void AdtsFile::read() {
   TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, id3v2_reading_frame_factory());
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, frames_);
     audio_start = id3v2_->header()->completeTagSize();
   }
 

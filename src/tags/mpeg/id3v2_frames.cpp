@@ -59,7 +59,7 @@ GenreKeepingFactory& genre_keeping_factory() {
 }
 
 // A frame whose fields nobody reads: TagLib's parse steps over it by its header alone.
-class UnreadFrame final : public TagLib::ID3v2::Frame {
+class UnreadFrame : public TagLib::ID3v2::Frame {
  public:
   explicit UnreadFrame(StoredTextFrame::FrameHeader* header) : Frame(header) {}
   TagLib::String toString() const override { return {}; }
@@ -67,6 +67,19 @@ class UnreadFrame final : public TagLib::ID3v2::Frame {
  protected:
   void parseFields(const TagLib::ByteVector&) override {}
   TagLib::ByteVector renderFields() const override { return {}; }
+};
+
+// A picture frame whose fields are read only when its picture is asked for: the tag's bytes from
+// the frame on as the factory got them (a view, as TagLib's frames keep them), which, neither the
+// tag nor the frame being unsynchronised, are those its parse started from.
+class UnparsedPictureFrame final : public UnreadFrame {
+ public:
+  UnparsedPictureFrame(const TagLib::ByteVector& data, StoredTextFrame::FrameHeader* header)
+      : UnreadFrame(header), data_(data) {}
+  const TagLib::ByteVector& stored() const { return data_; }
+
+ private:
+  TagLib::ByteVector data_;
 };
 
 // The IDs of the frames the tag model reads: its text items', then the picture's, which TagLib
@@ -84,6 +97,9 @@ const std::array<std::string_view, std::size(kItemKeys) + 2>& read_frame_ids() {
 }
 
 class ReadingFactory final : public GenreKeepingFactory {
+ public:
+  explicit ReadingFactory(bool pictures_parsed) : pictures_parsed_(pictures_parsed) {}
+
  protected:
   TagLib::ID3v2::Frame* createFrame(const TagLib::ByteVector& data,
                                     StoredTextFrame::FrameHeader* header,
@@ -92,17 +108,42 @@ class ReadingFactory final : public GenreKeepingFactory {
     const std::string_view text(id.data(), id.size());
     const auto& read = read_frame_ids();
     if (std::find(read.begin(), read.end(), text) == read.end()) return new UnreadFrame(header);
+    if (!pictures_parsed_ && text == "APIC" && !tag_header->unsynchronisation() &&
+        !header->unsynchronisation()) {
+      return new UnparsedPictureFrame(data, header);
+    }
     return create_frame(data, header, tag_header, text);
   }
+
+ private:
+  bool pictures_parsed_;
 };
 
 }  // namespace
 
 TagLib::ID3v2::FrameFactory* id3v2_frame_factory() { return &genre_keeping_factory(); }
 
-TagLib::ID3v2::FrameFactory* id3v2_reading_frame_factory() {
-  static ReadingFactory factory;
-  return &factory;
+TagLib::ID3v2::FrameFactory* id3v2_reading_frame_factory(bool pictures_parsed) {
+  static ReadingFactory parsing(true), listing(false);
+  return pictures_parsed ? &parsing : &listing;
+}
+
+bool holds_picture(const TagLib::ID3v2::Frame& frame) {
+  return dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(&frame) ||
+         dynamic_cast<const UnparsedPictureFrame*>(&frame);
+}
+
+const TagLib::ID3v2::AttachedPictureFrame* picture_of(
+    const TagLib::ID3v2::Frame& frame, const TagLib::ID3v2::Header& tag_header,
+    std::unique_ptr<TagLib::ID3v2::Frame>& parsed) {
+  if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(&frame))
+    return picture;
+  const auto* unparsed = dynamic_cast<const UnparsedPictureFrame*>(&frame);
+  if (!unparsed) return nullptr;
+  // As the tag's parse would have made it: the same factory's rules, from the same bytes.
+  const TagLib::ID3v2::FrameFactory& factory = genre_keeping_factory();
+  parsed.reset(factory.createFrame(unparsed->stored(), &tag_header));
+  return dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(parsed.get());
 }
 
 std::optional<std::string> id3v2_frame_id_as_read(std::string_view id, unsigned version) {

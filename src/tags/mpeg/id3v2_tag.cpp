@@ -39,7 +39,7 @@ class Id3v2Tag final : public Tag {
 
   bool has_pictures() const override {
     for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
-      if (dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) return true;
+      if (holds_picture(*frame)) return true;
     }
     return false;
   }
@@ -47,7 +47,8 @@ class Id3v2Tag final : public Tag {
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
-      const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
+      std::unique_ptr<TagLib::ID3v2::Frame> parsed;
+      const auto* apic = picture_of(*frame, *tag_.header(), parsed);
       if (!apic) continue;
       Picture& picture = pictures.emplace_back();
       picture.picture_type = static_cast<std::uint32_t>(apic->type());
