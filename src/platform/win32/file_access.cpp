@@ -60,4 +60,7 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
 // Windows takes no such hint for a range of a handle; its cache manager reads ahead on its own.
 void ReadOnlyFile::prefetch(std::uint64_t, std::uint64_t) const {}
 
+// Nor a read sure not to wait for the disk: the first read is a read like any other.
+std::size_t ReadOnlyFile::read_in_memory_at(std::uint64_t, char*, std::size_t) const { return 0; }
+
 }  // namespace quillmoor
