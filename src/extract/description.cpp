@@ -143,8 +143,9 @@ std::string clean_description(std::string_view text) {
 
 std::string cut_credit_name(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
-  // Their UTF-8 forms found as bytes: a lead byte or ASCII never lies inside another character,
-  // so the first found is the first separator character, whatever else the text holds.
+  // The separators' UTF-8 forms found as bytes: their first bytes (ASCII or a lead byte) never lie
+  // inside another character, so the first found is the first separator, whatever else the text
+  // holds.
   std::size_t cut = std::string_view::npos;
   for (const std::string_view separator : kCreditSeparators)
     cut = std::min(cut, trimmed.find(separator));

@@ -1,19 +1,19 @@
-// Serves reads of one file from a few positioned reads sized to what the reader asks, for
-// TagLib's many small ones. The first read near the start fetches a head window (the first
-// 64 KiB, where the usual tags lie); the first read near the end a tail window (the last 16 KiB:
-// ID3v1, APE footers, the last Ogg page, MPEG's last frame). A read running past a window's end
-// grows that window in one read to what it asks and a margin (a small read doubles the window),
+// Serves reads of one file from a few positioned reads sized to what the reader asks, for TagLib's
+// many small ones. The first read near the start fetches a head window (the first 64 KiB, where the
+// usual tags lie); the first read near the end a tail window (the last 16 KiB: ID3v1, APE footers,
+// the last Ogg page; 4 KiB for a reader that asks for a small one). A read running past a window's
+// end grows that window in one read to what it asks and a margin (a small read doubles the window),
 // so the rest of a large ID3v2 tag or FLAC picture costs one more read; a range announced by
-// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read.
-// Other windows grow to 1 MiB at most, then move on (a pass over the whole file goes in steps of
-// that). A read elsewhere gets a small window of its own. A window that would reach into the
-// tail reaches the end of the file, and a file no larger than head and tail is read whole in one
-// go; a read of a megabyte or more beyond the windows goes straight into the caller's buffer.
-// Windows start on a page of the file (or where a skipped range ends). The file is never seeked.
-// The windows' buffers come from a store kept between files (window_buffers.h), not the heap.
-// Ranges announced by skip() (a picture's bytes that nobody will use) read as zeros, and from then
-// on no window reaches into them: what no window held yet is never read from the file. Not
-// thread-safe: one stream reads through it at a time.
+// expect() (an MP4 moov whose size its box header gives) is fetched whole by its first read. Other
+// windows grow to 1 MiB at most, then move on (a pass over the whole file goes in steps of that). A
+// read elsewhere gets a small window of its own. A window that would reach into the tail reaches
+// the end of the file, and a file no larger than head and tail is read whole in one go; a read of a
+// megabyte or more beyond the windows goes straight into the caller's buffer. Windows start on a
+// page of the file (or where a skipped range ends). The file is never seeked. The windows' buffers
+// come from a store kept between files (window_buffers.h), not the heap. Ranges announced by skip()
+// (a picture's bytes that nobody will use) read as zeros, and from then on no window reaches into
+// them: what no window held yet is never read from the file. Not thread-safe: one stream reads
+// through it at a time.
 #pragma once
 
 #include <array>
