@@ -49,6 +49,10 @@ const Layout kLayouts[] = {
      OldTag::dropped, false},
     {"comment_page_audio.ogg", "the comment's page ends audio packets: its granule stays", true,
      OldTag::kept, false},
+    {"setup_across_pages.ogg",
+     "the comment's last page starts the setup header: laid out anew, the setup header starts a "
+     "page that ends no packet",
+     true, OldTag::kept, false},
     {"chained.ogg", "three Vorbis streams, timed together, the first one's tags", true,
      OldTag::kept, true},
     {"chained.opus", "two Opus streams", true, OldTag::kept, true},
