@@ -63,6 +63,8 @@ const Layout kLayouts[] = {
     {"pipe.wav", "sizes 0xFFFFFFFF: the data chunk gets the size of the audio there", false,
      OldTag::none, false},
     {"zero_size_data.wav", "data size 0: the same", false, OldTag::none, false},
+    {"empty_recording.wav", "data size 0, no audio after it: the data chunk still ends the file",
+     false, OldTag::none, false},
     {"interrupted.wav", "cut short: the same, the ID3 chunk ahead of the data read", true,
      OldTag::kept, false},
 };
