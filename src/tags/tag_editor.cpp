@@ -46,36 +46,6 @@ namespace {
 using tags::EditStream;
 using tags::PieceTable;
 
-const char* container_name(Container container) {
-  switch (container) {
-    case Container::mpeg:
-      return "MPEG audio";
-    case Container::aac:
-      return "AAC (ADTS)";
-    case Container::wav:
-      return "WAV";
-    case Container::aiff:
-      return "AIFF";
-    case Container::mp4:
-      return "MP4";
-    case Container::flac:
-      return "FLAC";
-    case Container::ogg_vorbis:
-      return "Ogg Vorbis";
-    case Container::opus:
-      return "Opus";
-    case Container::speex:
-      return "Speex";
-    case Container::ape:
-      return "Monkey's Audio";
-    case Container::musepack:
-      return "Musepack";
-    case Container::wavpack:
-      return "WavPack";
-  }
-  return "audio";
-}
-
 // What must stay the same across a save: the audio as the container describes it.
 struct AudioShape {
   bool present = false;

@@ -183,9 +183,9 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
             const auto comment = tags::flac_comment_block_range(stream);
-            return make_vorbis_tag(*file.xiphComment(true), pictures,
-                                   comment ? empty_vorbis_fields(stream, *comment)
-                                           : std::set<std::string>());
+            return make_vorbis_tag(
+                *file.xiphComment(true), pictures,
+                comment ? empty_vorbis_fields(stream, *comment) : std::set<std::string>());
           });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(
@@ -287,12 +287,20 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path, PictureBytes pictu
 std::unique_ptr<TagFile> TagFile::open(std::string_view path,
                                        std::unique_ptr<RandomAccessFile> file,
                                        PictureBytes pictures) {
+  auto read_file = read(path, std::move(file), pictures);
+  return read_file.ok() ? std::move(read_file.value()) : nullptr;
+}
+
+Outcome<std::unique_ptr<TagFile>> TagFile::read(std::string_view path,
+                                                std::unique_ptr<RandomAccessFile> file,
+                                                PictureBytes pictures) {
+  using Result = Outcome<std::unique_ptr<TagFile>>;
   const auto container = container_of(path);
-  if (!container) return nullptr;
+  if (!container) return Result::failure("its name's extension names no supported container");
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
   tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
   const auto reading = tags::check_taglib_input(*container, *stream);
-  if (!reading.ok()) return nullptr;
+  if (!reading.ok()) return Result::failure(reading.error());
   if (reading.value() == tags::TagLibReading::without_comment) {
     // Read as zeros, the comment is an empty one to TagLib.
     if (const auto comment = tags::flac_comment_block_range(*stream)) {
@@ -300,8 +308,12 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
     }
   }
   auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
-  if (!parsed) return nullptr;
-  return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+  if (!parsed) {
+    return Result::failure(std::string("the tag library finds no valid ") +
+                           container_name(*container) + " data in it");
+  }
+  return Result::success(
+      std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed)));
 }
 
 }  // namespace quillmoor
