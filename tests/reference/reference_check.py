@@ -142,7 +142,7 @@ DEPARTURES = [
               "damaged: its comment block's length is short of the comment it holds; mutagen "
               "reads the comment past the block's end, TagLib within it"),
     Departure("mutagen", "52-too-short-block-size.flac", "write",
-              REFUSED_SAVE + "the Vorbis comment names more fields than its 48 bytes hold",
+              REFUSED_SAVE + "the Vorbis comment's fields go on past the end of its 48 bytes",
               "the same block: TagLib reads none of the fields past its end, which a save would "
               "drop"),
     Departure("mutagen", "ooming-header.flac", "write", REFUSED_READ,

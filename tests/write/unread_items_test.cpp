@@ -55,8 +55,8 @@ const UnreadFile kFiles[] = {
      "a save would cut what follows",
      false},
     {"short_comment_block.flac",
-     "the Vorbis comment names more fields than its 28 bytes hold: the tag library reads none "
-     "from there on, and a save would drop them",
+     "the Vorbis comment's fields go on past the end of its 28 bytes, where other readers read "
+     "them: the tag library reads none of them, and a save would drop them",
      false},
 };
 

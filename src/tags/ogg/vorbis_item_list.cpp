@@ -1,6 +1,7 @@
 #include "tags/ogg/vorbis_item_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ TagItem item_of(std::string upper_name) {
   item.picture = upper_name == kPictureField;
   item.key = std::move(upper_name);
   return item;
+}
+
+// Whether the fields that `comment` cuts short, all that its count names, lie whole in the rest of
+// `source`.
+bool fields_go_on(ByteSource& source, const ByteRange& comment) {
+  const std::uint64_t rest = std::min<std::uint64_t>(source.size() - comment.offset, UINT32_MAX);
+  if (rest <= comment.length) return false;
+  return walk_vorbis_fields(source, {comment.offset, rest},
+                            [](const VorbisField&) { return true; }) == VorbisFieldsEnd::whole;
 }
 
 }  // namespace
@@ -44,10 +54,11 @@ Outcome<std::vector<TagItem>> stored_vorbis_fields(ByteSource& source, const Byt
     }
     return true;
   });
-  if (end == VorbisFieldsEnd::cut) {
+  if (end == VorbisFieldsEnd::cut && fields_go_on(source, comment)) {
     return Outcome<std::vector<TagItem>>::failure(
-        "the Vorbis comment names more fields than its " + std::to_string(comment.length) +
-        " bytes hold: the tag library reads none from there on, and a save would drop them");
+        "the Vorbis comment's fields go on past the end of its " + std::to_string(comment.length) +
+        " bytes, where other readers read them: the tag library reads none of them, and a save "
+        "would drop them");
   }
   return Outcome<std::vector<TagItem>>::success(std::move(items));
 }
