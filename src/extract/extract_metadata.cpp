@@ -12,6 +12,7 @@
 #include "extract/text_encoding.h"
 #include "json/params.h"
 #include "platform/file_extension.h"
+#include "platform/save_journal.h"
 #include "tags/tag_file.h"
 
 namespace quillmoor {
@@ -67,6 +68,10 @@ MethodResult handle_extract_metadata(Json params) {
   Json metadata = Json::object();
   metadata["format"] = lower_extension(*path);
   metadata["duration"] = 0.0;
+
+  // What a save stopped on its way left half written is its old version again before it is read;
+  // where that cannot be done now, the file is read as it is (the next save tries again).
+  static_cast<void>(restore_interrupted_save(*path));
 
   // One parse serves both the tag pass and the tag-picture pass. Where a cover file is already
   // beside the audio file, the tags' pictures are not read from it at all.

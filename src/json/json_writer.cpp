@@ -8,11 +8,18 @@
 namespace quillmoor {
 namespace {
 
+bool needs_escape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
 void write_string(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Runs that need no escape are copied whole: most texts are one such run.
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t run = at;
+    while (run < text.size() && !needs_escape(text[run])) ++run;
+    out.append(text, at, run - at);
+    if (run == text.size()) break;
+    const char c = text[run];
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -22,14 +29,11 @@ void write_string(std::string_view text, std::string& out) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 0xF];
     }
+    at = run + 1;
   }
   out += '"';
 }
@@ -93,7 +97,8 @@ void write_json(const Json& value, std::string& out) {
     case Json::value_t::object: {
       out += '{';
       bool first = true;
-      for (const auto& [key, member] : value.items()) {
+      // The map itself: items() would make two strings for every member.
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
         if (!first) out += ',';
         first = false;
         write_string(key, out);
@@ -127,7 +132,8 @@ void write_json(const Json& value, std::string& out) {
 
 std::string to_json_text(const Json& value) {
   std::string out;
-  out.reserve(128);
+  // Most results fit; and the allocator serves a request this size from its small bins.
+  out.reserve(1000);
   write_json(value, out);
   return out;
 }

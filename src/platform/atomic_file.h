@@ -2,9 +2,11 @@
 // complete new ones: the new version is written beside it (platform/replacement_name.h), flushed
 // to the disk and moved over it in one atomic step, keeping the file's permissions. While a save
 // lives it holds its temporary file locked (POSIX: an flock; Windows: a handle that shares no
-// deletion), so another process can tell a killed save's leftover from a live one. Small same-size
-// changes may instead be written in place. Paths are UTF-8 texts; failures carry the operating
-// system's error text. Objects are used by one thread at a time.
+// deletion), so another process can tell a killed save's leftover from a live one. (Same-size
+// changes are written in place instead, through a journal: platform/save_journal.h.) Paths are
+// UTF-8 texts; failures carry the operating system's error text, and say when the file may not be
+// written (read-only, immutable) or its folder cannot hold a new file. Objects are used by one
+// thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/outcome.h"
 
@@ -35,7 +36,7 @@ class ReplacementFile {
   // Flushes the content to the disk; the file can then be read back by its path, and stays locked.
   Status finish();
   // Puts the finished file in the target's place in one atomic step (on Windows carrying the
-  // target's attributes, creation time and access rules over first).
+  // target's attributes, creation time and access rules over first). Failures say what failed.
   Status commit();
 
  private:
@@ -56,15 +57,5 @@ Status check_replaceable(std::string_view target);
 // replacement pattern for this file, only regular files, and only those no live save holds.
 // Whatever cannot be removed stays; nothing fails.
 void remove_abandoned_replacements(std::string_view target);
-
-struct Overwrite {
-  std::uint64_t offset = 0;
-  std::string_view bytes;
-};
-
-// Writes each range over the existing file at `path` and flushes it. Refuses, writing nothing,
-// when the file's size is no longer `expected_size` (it changed since it was read).
-Status overwrite_in_place(std::string_view path, std::uint64_t expected_size,
-                          const std::vector<Overwrite>& changes);
 
 }  // namespace quillmoor

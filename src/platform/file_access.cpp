@@ -16,10 +16,13 @@ Outcome<std::string> ReadOnlyFile::read_all() const {
   while (filled < data.size()) {
     auto got = read_at(filled, data.data() + filled, data.size() - filled);
     if (!got.ok()) return Outcome<std::string>::failure(got.error());
-    if (got.value() == 0) break;  // the file shrank since it was opened
+    if (got.value() == 0) {
+      return Outcome<std::string>::failure("the file ends before byte " + std::to_string(filled) +
+                                           ", though it had " + std::to_string(size_) +
+                                           " bytes when it was opened");
+    }
     filled += got.value();
   }
-  data.resize(filled);
   return Outcome<std::string>::success(std::move(data));
 }
 

@@ -46,7 +46,8 @@ class ReadOnlyFile final : public RandomAccessFile {
                                std::size_t length) const override;
   void prefetch(std::uint64_t offset, std::uint64_t length) const override;
 
-  // The whole file from its start.
+  // The whole file from its start; a file that ends before the size it had when it was opened is
+  // a failure.
   Outcome<std::string> read_all() const;
 
   // Releases the handle early; reads fail afterwards.

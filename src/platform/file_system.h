@@ -16,6 +16,10 @@ std::filesystem::path os_path(std::string_view path);
 // True when anything (file, folder, ...) can be queried at `path`, links followed.
 bool entry_exists(std::string_view path);
 
+// True when the system says that nothing is at `path` (links followed); false also where it
+// cannot tell (a failing disk, a folder it may not look into), which is no proof of absence.
+bool entry_missing(std::string_view path);
+
 // The size of what `path` names, links followed; none when it cannot be queried.
 std::optional<std::uint64_t> file_size(std::string_view path);
 

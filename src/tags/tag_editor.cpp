@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <vector>
@@ -156,6 +157,35 @@ class TagLibEditableFile final : public EditableFile {
       : container_(container), table_(std::move(table)), stream_(*table_, true) {}
 
   Status read(ReadMode mode) override {
+    Status read = guarded(Step::read, [&] { return read_content(mode); });
+    unreadable_ = unreadable_ || table_->read_error();
+    if (!read.ok()) file_.reset();
+    return read;
+  }
+
+  bool unreadable() const override { return unreadable_; }
+
+  WritableTag* find_tag(TagType type) override {
+    if (!file_) return nullptr;
+    if (auto found = writers_.find(type); found != writers_.end()) return found->second.get();
+    if (tags_cleared_ || !holds(type)) return nullptr;
+    return adopt(type);
+  }
+
+  void insert_tag(TagType type) override {
+    if (!file_ || !can_hold(type)) return;
+    WritableTag* tag = adopt(type);
+    if (!tag) return;
+    tag->clear();
+    inserted_.insert(type);
+  }
+
+  Status save() override {
+    return guarded(Step::save, [this] { return save_edits(); });
+  }
+
+ private:
+  Status read_content(ReadMode mode) {
     if (!container_) {
       const auto extension = name_extension(last_component(table_->path()));
       return Status::failure(
@@ -174,22 +204,7 @@ class TagLibEditableFile final : public EditableFile {
     return Status::success();
   }
 
-  WritableTag* find_tag(TagType type) override {
-    if (!file_) return nullptr;
-    if (auto found = writers_.find(type); found != writers_.end()) return found->second.get();
-    if (tags_cleared_ || !holds(type)) return nullptr;
-    return adopt(type);
-  }
-
-  void insert_tag(TagType type) override {
-    if (!file_ || !can_hold(type)) return;
-    WritableTag* tag = adopt(type);
-    if (!tag) return;
-    tag->clear();
-    inserted_.insert(type);
-  }
-
-  Status save() override {
+  Status save_edits() {
     if (!file_) return Status::failure("the file was not read");
     remove_abandoned_replacements(table_->path());
     if (!any_to_write()) return Status::success();  // no value changed: the file stays as it is
@@ -220,7 +235,6 @@ class TagLibEditableFile final : public EditableFile {
     });
   }
 
- private:
   // Edits, in the piece table only, the structures TagLib would misread. TagLib would carry a
   // damaged MP4 tag into the save, and a FLAC comment it must not parse fails the relaxed read:
   // without tags, each is hidden from TagLib, which then writes a fresh one. A WAV data chunk
@@ -245,6 +259,28 @@ class TagLibEditableFile final : public EditableFile {
     }
     if (container_ == Container::wav) empty_wav_data_ = tags::close_open_wav_data(stream_);
     return Status::success();
+  }
+
+  // Runs read() or save(), which read the file through the table. Where a read failed, its error
+  // is the answer, whatever the parsers made of the bytes that were missing (a failure, an
+  // exception); memory that ran out is said so.
+  enum class Step { read, save };
+  template <typename Run>
+  Status guarded(Step step, Run run) {
+    const char* doing = step == Step::read ? "read" : "save";
+    Status status = Status::success();
+    try {
+      status = run();
+    } catch (const std::bad_alloc&) {
+      unreadable_ = true;
+      return Status::failure(std::string("not enough memory to ") + doing + " the file");
+    } catch (const std::exception&) {
+      if (!table_->read_error()) throw;
+    }
+    if (const auto& error = table_->read_error()) {
+      return Status::failure(step == Step::read ? *error : "cannot read the file: " + *error);
+    }
+    return status;
   }
 
   // Whether the parsed file holds a tag of that type.
@@ -401,6 +437,7 @@ class TagLibEditableFile final : public EditableFile {
   std::map<TagType, std::unique_ptr<TrackedTag>> writers_;
   std::set<TagType> inserted_;
   bool tags_cleared_ = false;
+  bool unreadable_ = false;
   bool empty_wav_data_ = false;  // an open data chunk without audio ends the file
   AudioShape original_shape_;
 };

@@ -54,8 +54,13 @@ class EditableFile {
   virtual ~EditableFile() = default;
 
   // Parses the file as the container its extension names. Fails with a text saying why (no
-  // supported container for the extension, damaged data). Once per EditableFile.
+  // supported container for the extension, damaged data; the system's text where the file could
+  // not be read). Once per EditableFile.
   virtual Status read(ReadMode mode) = 0;
+  // Whether read() failed because the file could not be read (a read the system failed, a file
+  // shorter than it was when opened, memory that ran out) rather than for its content: no second
+  // attempt mends that.
+  virtual bool unreadable() const = 0;
 
   // The file's tag of that type, or null when it holds none.
   virtual WritableTag* find_tag(TagType type) = 0;
@@ -76,8 +81,11 @@ class EditableFile {
   // (tags/save/unread_items.h). Before anything is written, the edited content is read back as the
   // reader reads files: the fields and pictures the edit touched must read back as the edited tag
   // holds them. Before the file is replaced, the new version is read back and its audio
-  // properties compared with the old ones. Any failure leaves the file byte-identical. First
-  // removes what killed saves of the same file left beside it.
+  // properties compared with the old ones. Any failure leaves the file byte-identical (but for a
+  // disk that fails so that an in-place write cannot be undone at once: the failure says so, and
+  // the next call restores the file, platform/save_journal.h); a read of the file that fails fails
+  // the save with the system's text. First removes what killed saves of the same file left beside
+  // it.
   virtual Status save() = 0;
 };
 

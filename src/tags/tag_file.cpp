@@ -16,6 +16,7 @@
 #include <wavpackfile.h>
 #include <xingheader.h>
 
+#include <new>
 #include <optional>
 
 #include "platform/path_rules.h"
@@ -31,6 +32,7 @@
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/ogg_read_plan.h"
 #include "tags/ogg/vorbis_tag.h"
+#include "tags/read_plans.h"
 #include "tags/riff/riff_read_plan.h"
 #include "tags/riff/wav_open_data.h"
 #include "tags/save/input_check.h"
@@ -183,9 +185,9 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
             const List<FLAC::Picture*> pictures = file.pictureList();
             if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
             const auto comment = tags::flac_comment_block_range(stream);
-            return make_vorbis_tag(
-                *file.xiphComment(true), pictures,
-                comment ? empty_vorbis_fields(stream, *comment) : std::set<std::string>());
+            return make_vorbis_tag(*file.xiphComment(true), pictures,
+                                   comment ? empty_vorbis_fields(stream, *comment)
+                                           : std::set<std::string>());
           });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(
@@ -222,10 +224,9 @@ class TagLibFile final : public TagFile {
   Parsed parsed_;
 };
 
-// The ranges whose size the file's first bytes give, announced before anything walks them, and
-// where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of an
-// Ogg comment found (nothing for the other containers).
-tags::OggComment plan_reads(Container container, tags::ReadStream& stream, PictureBytes pictures) {
+}  // namespace
+
+tags::OggComment tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
   // footers, the last Ogg page, the chunks after the audio.
@@ -270,6 +271,8 @@ tags::OggComment plan_reads(Container container, tags::ReadStream& stream, Pictu
   return {};
 }
 
+namespace {
+
 std::optional<Container> container_of(std::string_view path) {
   const auto extension = name_extension(last_component(path));
   return extension ? container_for_extension(*extension) : std::nullopt;
@@ -298,22 +301,36 @@ Outcome<std::unique_ptr<TagFile>> TagFile::read(std::string_view path,
   const auto container = container_of(path);
   if (!container) return Result::failure("its name's extension names no supported container");
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
-  tags::OggComment ogg_walk = plan_reads(*container, *stream, pictures);
-  const auto reading = tags::check_taglib_input(*container, *stream);
-  if (!reading.ok()) return Result::failure(reading.error());
-  if (reading.value() == tags::TagLibReading::without_comment) {
-    // Read as zeros, the comment is an empty one to TagLib.
-    if (const auto comment = tags::flac_comment_block_range(*stream)) {
-      stream->reads().skip(comment->offset, comment->length);
+  const auto unread = [&stream] {
+    return Result::failure("cannot read the file: " + *stream->read_error());
+  };
+  // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
+  // reading of it; neither is a file too large for the memory left.
+  try {
+    tags::OggComment ogg_walk = tags::plan_reads(*container, *stream, pictures);
+    const auto reading = tags::check_taglib_input(*container, *stream);
+    if (stream->read_error()) return unread();
+    if (!reading.ok()) return Result::failure(reading.error());
+    if (reading.value() == tags::TagLibReading::without_comment) {
+      // Read as zeros, the comment is an empty one to TagLib.
+      if (const auto comment = tags::flac_comment_block_range(*stream)) {
+        stream->reads().skip(comment->offset, comment->length);
+      }
     }
+    auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
+    if (stream->read_error()) return unread();
+    if (!parsed) {
+      return Result::failure(std::string("the tag library finds no valid ") +
+                             container_name(*container) + " data in it");
+    }
+    return Result::success(
+        std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed)));
+  } catch (const std::bad_alloc&) {
+    return Result::failure("not enough memory to read the file");
+  } catch (const std::exception&) {
+    if (!stream->read_error()) throw;
+    return unread();
   }
-  auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
-  if (!parsed) {
-    return Result::failure(std::string("the tag library finds no valid ") +
-                           container_name(*container) + " data in it");
-  }
-  return Result::success(
-      std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed)));
 }
 
 }  // namespace quillmoor

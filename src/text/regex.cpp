@@ -25,6 +25,10 @@ struct MatchDataDeleter {
 };
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
+std::uint32_t check_option(Utf8Check check) {
+  return check == Utf8Check::known_valid ? PCRE2_NO_UTF_CHECK : 0;
+}
+
 }  // namespace
 
 Regex::Regex(std::string_view pattern) {
@@ -50,12 +54,13 @@ Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
-std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
+std::optional<Match> Regex::find(std::string_view subject, std::size_t start,
+                                 Utf8Check check) const {
   if (!compiled_ || start > subject.size()) return std::nullopt;
   const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
   if (!data) return std::nullopt;
-  const int rc = pcre2_match(compiled_->code, text_pointer(subject), subject.size(), start, 0,
-                             data.get(), nullptr);
+  const int rc = pcre2_match(compiled_->code, text_pointer(subject), subject.size(), start,
+                             check_option(check), data.get(), nullptr);
   if (rc <= 0) return std::nullopt;  // no match, or an error
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   Match match;
@@ -66,18 +71,19 @@ std::optional<Match> Regex::find(std::string_view subject, std::size_t start) co
   return match;
 }
 
-std::string Regex::replace_all(std::string_view subject, std::string_view replacement) const {
+std::string Regex::replace_all(std::string_view subject, std::string_view replacement,
+                               Utf8Check check) const {
   if (!compiled_) return std::string(subject);
   const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
   if (!data) return std::string(subject);
-  constexpr std::uint32_t kOptions =
-      PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_LITERAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+  const std::uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_LITERAL |
+                                PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | check_option(check);
   // A first guess; when it is too small PCRE2 reports the size needed and the second try fits.
   std::string out(subject.size() + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     PCRE2_SIZE length = out.size();
     const int rc =
-        pcre2_substitute(compiled_->code, text_pointer(subject), subject.size(), 0, kOptions,
+        pcre2_substitute(compiled_->code, text_pointer(subject), subject.size(), 0, options,
                          data.get(), nullptr, text_pointer(replacement), replacement.size(),
                          reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     if (rc >= 0) {

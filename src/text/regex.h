@@ -24,6 +24,11 @@ struct Span {
   std::size_t end = 0;
 };
 
+// Whether a call checks that its subject is UTF-8 (and a start offset at a character's first
+// byte). `known_valid` skips the check, for a subject the caller has checked already: on any
+// other subject the engine's behaviour is undefined.
+enum class Utf8Check { check, known_valid };
+
 struct Match {
   std::vector<std::optional<Span>> groups;  // [0] is the whole match; nullopt: the group is unset
 };
@@ -43,11 +48,13 @@ class Regex {
   // The leftmost match that starts at or after byte `start`. nullopt when there is none, and
   // also when `subject` is not valid UTF-8, `start` is not at a character's first byte, or the
   // engine gives up (its match limit).
-  std::optional<Match> find(std::string_view subject, std::size_t start = 0) const;
+  std::optional<Match> find(std::string_view subject, std::size_t start = 0,
+                            Utf8Check check = Utf8Check::check) const;
 
   // `subject` with every non-overlapping match, from left to right, replaced by `replacement`
   // taken literally. On the failures that make find() give nullopt, `subject` unchanged.
-  std::string replace_all(std::string_view subject, std::string_view replacement) const;
+  std::string replace_all(std::string_view subject, std::string_view replacement,
+                          Utf8Check check = Utf8Check::check) const;
 
  private:
   struct Compiled;

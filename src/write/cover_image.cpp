@@ -92,7 +92,7 @@ Outcome<std::optional<CoverPicture>> prepare_cover(std::string_view cover_path,
   using Result = Outcome<std::optional<CoverPicture>>;
   log_line("Processing cover: " + std::string(cover_path));
   const std::string_view file_path = cover_file_path(cover_path);
-  if (!entry_exists(file_path)) {
+  if (entry_missing(file_path)) {
     log_line("Cover file does not exist: " + std::string(cover_path));
     return Result::success(std::nullopt);
   }

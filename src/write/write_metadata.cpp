@@ -5,11 +5,12 @@
 
 #include "json/json_writer.h"
 #include "json/params.h"
+#include "platform/file_extension.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/save_journal.h"
 #include "tags/tag_editor.h"
 #include "write/apply_cover.h"
-#include "platform/file_extension.h"
 
 namespace quillmoor {
 namespace {
@@ -45,12 +46,16 @@ MethodResult fail_logged(const std::string& message) {
 }
 
 // The opened file parsed with its tags, or reopened and parsed without them when they are what
-// fails.
+// fails. A file that could not be read is not taken for one with damaged tags.
 Outcome<std::unique_ptr<EditableFile>> read_with_retry(std::unique_ptr<EditableFile> file,
                                                        const std::string& path) {
   using Result = Outcome<std::unique_ptr<EditableFile>>;
   const Status relaxed = file->read(EditableFile::ReadMode::relaxed);
   if (relaxed.ok()) return Result::success(std::move(file));
+  if (file->unreadable()) {
+    log_line("Failed to read file: " + relaxed.error());
+    return Result::failure("Failed to read file: " + relaxed.error());
+  }
   file.reset();
 
   log_line("Failed to read file tags with Relaxed mode: " + relaxed.error());
@@ -70,9 +75,15 @@ MethodResult handle_write_metadata(Json params) {
   const std::string* path_param = find_string_param(params, "file_path");
   if (!path_param) return fail("Missing file_path");
   const std::string path = *path_param;
-  if (!entry_exists(path)) return fail_logged("File not found: " + path);
+  if (entry_missing(path)) return fail_logged("File not found: " + path);
   log_line("Writing metadata to: " + path);
   log_line("Params: " + to_json_text(params));
+
+  // A save stopped on its way leaves the old version to be put back before anything reads it.
+  const auto restored = restore_interrupted_save(path);
+  if (!restored.ok()) return fail_logged("Failed to open file: " + restored.error());
+  if (restored.value())
+    log_line("Restored the old version of the file, which an interrupted save left half written");
 
   auto opened = EditableFile::open(path);
   if (!opened.ok()) return fail_logged("Failed to open file: " + opened.error());

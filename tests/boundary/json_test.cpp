@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -43,6 +47,21 @@ TEST(JsonWriter, WritesCompactSortedObjectsAndEscapes) {
                                  R"(","b":[1,-2,true,null]})");
   EXPECT_EQ(to_json_text(Json::parse(R"({"\u00e9":1,"z":2,"Z":3})")), "{\"Z\":3,\"z\":2,\"\xc3\xa9\":1}");
   EXPECT_EQ(to_json_text(Json(std::string("a\0b", 3))), R"("a\u0000b")");
+}
+
+// Strings escaped in runs write what a character-by-character escape writes: nlohmann's own
+// dump, whose rules are the same for valid UTF-8 (control characters as lower-case \u00XX).
+TEST(JsonWriter, EscapesStringsAsTheLibraryDumpDoes) {
+  const std::string_view pieces[] = {"a", "Zz ", "\"", "\\", "/", "\b", "\f", "\n", "\r", "\t",
+                                     std::string_view("\0", 1), "\x01", "\x1f", "\x7f",
+                                     "\xc3\xa9", "\xe4\xbd\x9c", "\xf0\x9f\x8e\xa7"};
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(to_json_text(Json(text)), Json(text).dump()) << Json(text).dump();
+  }
 }
 
 TEST(JsonReader, ChoosesNumberKinds) {

@@ -13,10 +13,12 @@ namespace quillmoor::testing {
 
 class ChildProcess {
  public:
-  // Runs command[0] (a path) with the arguments command[1...]; none when it cannot be started
-  // (the reason goes to standard error).
+  // Runs command[0] (a path) with the arguments command[1...], in this process's environment
+  // with the "NAME=value" entries of `environment` added; none when it cannot be started (the
+  // reason goes to standard error).
   // Arguments must not hold quotes (Windows passes them on one command line).
-  static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& command);
+  static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& command,
+                                             const std::vector<std::string>& environment = {});
 
   // Kills the child if it still runs.
   ~ChildProcess();

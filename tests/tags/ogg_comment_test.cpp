@@ -65,8 +65,9 @@ TEST(OggCommentWalk, ListsTagLibsPicturesAndKeepsTagLibFromDecodingThem) {
       EXPECT_EQ(head.picture.description, picture.description().to8Bit(true));
       EXPECT_EQ(head.size, picture.data().size());
       const std::string image(picture.data().data(), picture.data().size());
-      EXPECT_GE(head.picture.data.size(), 4000u);
-      EXPECT_EQ(head.picture.data, image.substr(0, head.picture.data.size()));
+      const std::string start = head.image_start();
+      EXPECT_GE(start.size(), 4000u);
+      EXPECT_EQ(start, image.substr(0, start.size()));
     }
   }
 }

@@ -290,12 +290,22 @@ TEST(ReadAhead, SeveralThreadsReadAtOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(ReadAhead, AFileThatShrankOrFailsEndsTheReads) {
+// A file that ends before the size it had when it was opened is no shorter file: the read that
+// meets its end fails, as one the system fails does. TagLib then sees the end of the file, and the
+// stream keeps the error for its reader.
+TEST(ReadAhead, AFileThatShrankOrFailsFailsTheReads) {
   MemoryFile shrunk(std::string(1000, 'x'), 500 * KiB);
   ReadAhead reads(shrunk);
-  EXPECT_EQ(read(reads, 900, 200), std::string(100, 'x'));
-  EXPECT_EQ(read(reads, 300 * KiB, 10), "");
-  EXPECT_EQ(read(reads, 450 * KiB, 10), "");
+  std::string out(200, '\0');
+  for (const std::uint64_t offset : {std::uint64_t{900}, 300 * KiB, 450 * KiB}) {
+    const auto got = reads.read(offset, out.data(), 200);
+    ASSERT_FALSE(got.ok()) << offset;
+    EXPECT_EQ(got.error().rfind("the file ends before byte ", 0), 0u) << got.error();
+    EXPECT_NE(got.error().find(", though it had 512000 bytes when it was opened"),
+              std::string::npos)
+        << got.error();
+  }
+  EXPECT_EQ(read(reads, 100, 200), std::string(200, 'x'));
 
   auto failing = std::make_unique<MemoryFile>(std::string(1000, 'x'));
   failing->failing = true;
@@ -307,6 +317,7 @@ TEST(ReadAhead, AFileThatShrankOrFailsEndsTheReads) {
 
   ReadStream stream("f.mp3", std::move(failing));
   EXPECT_TRUE(stream.readBlock(10).isEmpty()) << "TagLib sees the end of the file";
+  EXPECT_EQ(stream.read_error(), "Input/output error");
 }
 
 TEST(ReadStream, ServesReadsAndIgnoresChanges) {

@@ -60,12 +60,16 @@ struct Covered {
   bool base64 = false;  // the cover is not in the file as it is
 };
 
+// clang-format off
 const Covered kCovered[] = {
     {"v23.mp3", 3},        {"v24.mp3", 3},        {"both.mp3", 0},       {"stream.aac", 0},
     {"book.flac", 3},      {"book.wav", 3},       {"book.aiff", 3},      {"book.wv", 3},
     {"long-names.wv", 3},  {"book.ape", 0},       {"book.ogg", 3, true}, {"book.opus", 3, true},
     {"book.spx", 3, true}, {"two.opus", 3, true}, {"book.m4a", 3},       {"book.m4b", 3},
+    // Pictures described at a length past the first look at their fields.
+    {"long-description.mp3", 3}, {"described.ogg", 3, true},
 };
+// clang-format on
 
 TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
   const std::string cover = write_fixture_bytes("cover-200k.jpg");

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "text/regex.h"
+#include "text/white_space.h"
 
 namespace quillmoor {
 namespace {
@@ -163,6 +171,45 @@ void expect_refined(const DescriptionCase& c) {
 
 TEST(RefineDescription, CleansAndDrawsCredits) {
   for (const auto& c : cases()) expect_refined(c);
+}
+
+// The cleaning as it is written down: every pattern run on every text, none left out where the
+// text cannot hold what it matches.
+std::string clean_with_every_pattern(std::string_view text) {
+  const auto literal = [](std::string out, std::string_view from, std::string_view to) {
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+      out.replace(at, from.size(), to);
+      at += to.size();
+    }
+    return out;
+  };
+  std::string out(text);
+  for (const char* line_break : {"<br>", "<br/>", "<br />"}) out = literal(out, line_break, "\n");
+  out = Regex("(?is)<p[^>]*>").replace_all(out, "\n");
+  out = Regex("(?is)</p>").replace_all(out, "\n");
+  out = Regex("(?is)<[^>]+>").replace_all(out, "");
+  for (const auto& [entity, character] : {std::pair{"&nbsp;", " "}, std::pair{"&amp;", "&"},
+                                          std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}}) {
+    out = literal(out, entity, character);
+  }
+  out = Regex("[ \\t\\x{A0}]+").replace_all(out, " ");
+  out = Regex("\\n{2,}").replace_all(out, "\n");
+  return std::string(trim_white_space(out));
+}
+
+// Texts made of the pieces the patterns look for, and near misses of them.
+TEST(CleanDescription, CleansAsEveryPatternRunOnEveryTextWould) {
+  const std::string_view pieces[] = {
+      "<p>", "<P class=x>", "</p>", "</P>", "<", ">", "p", "P", "/", "<br>", "<br />", " ", "  ",
+      "\t", "\u00A0", "\n", "\n\n", "\r", "&amp;", "&nbsp;", "&lt;", "&gt;", "x", "\u3000",
+      "\u4F5C\u8005", "\u6F14\u64AD", "\uFF1A", ":"};
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 16);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(clean_description(text), clean_with_every_pattern(text)) << Json(text).dump();
+  }
 }
 
 // The first use of the shared patterns happens on several threads at once.

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "fixtures.h"
 #include "platform/atomic_file.h"
+#include "platform/replacement_name.h"
 #include "stderr_capture.h"
 #include "test_config.h"
 #include "test_support.h"
@@ -63,6 +64,19 @@ TEST(AbandonedSaves, OnlyLeftoversOfTheSameBookGo) {
     if (name != "book.m4a" && !name.ends_with("Folder")) {
       EXPECT_EQ(read_file_bytes(dir.path() / name), name);
     }
+  }
+}
+
+// The journal of an in-place save is named after its book; long names that the names cut alike
+// still get journals of their own, within what a folder entry may hold.
+TEST(AbandonedSaves, EveryBookHasAJournalNameOfItsOwn) {
+  EXPECT_EQ(journal_name("book.m4b"), ".book.m4b.quillmoor-journal");
+  const std::string stem(240, 'x');
+  const std::string first = journal_name(stem + "1.m4b"), second = journal_name(stem + "2.m4b");
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_FALSE(is_replacement_name(name, stem + "1.m4b"));
   }
 }
 

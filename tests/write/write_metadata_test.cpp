@@ -562,7 +562,8 @@ TEST(WriteMetadata, AMissingCoverStillSavesTheText) {
   }
 }
 
-// A file the user may not write is not replaced, although its folder would allow that.
+// A file the user may not write is not replaced, although its folder would allow that, nor written
+// in place; the answer says why.
 TEST(WriteMetadata, LeavesAReadOnlyFileAlone) {
   for (const std::size_t description : {std::size_t{10}, std::size_t{100000}}) {
     Workspace work;
@@ -576,7 +577,10 @@ TEST(WriteMetadata, LeavesAReadOnlyFileAlone) {
     const auto outcome = write_metadata(
         {{"file_path", path_text(file)}, {"description", std::string(description, 'd')}});
     ASSERT_TRUE(outcome.result.contains("error")) << description;
-    EXPECT_EQ(outcome.result["error"].get<std::string>().rfind("Failed to save tags: ", 0), 0u);
+    EXPECT_EQ(outcome.result["error"].get<std::string>().rfind(
+                  "Failed to save tags: the file is read-only: ", 0),
+              0u)
+        << outcome.result["error"];
     EXPECT_EQ(read_file_bytes(file), before);
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   }

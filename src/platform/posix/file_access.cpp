@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/file_ops.h"
 #include "platform/posix/os_error.h"
 
 namespace quillmoor {
@@ -49,16 +50,7 @@ void ReadOnlyFile::close() { handle_.reset(); }
 Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
                                            std::size_t length) const {
   if (!handle_) return Outcome<std::size_t>::failure(os_error_text(EBADF));
-  std::size_t total = 0;
-  while (total < length) {
-    const ssize_t got =
-        ::pread(handle_->fd, buffer + total, length - total, static_cast<off_t>(offset + total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Outcome<std::size_t>::failure(os_error_text(errno));
-    if (got == 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return Outcome<std::size_t>::success(total);
+  return posix::read_at(handle_->fd, offset, buffer, length);
 }
 
 void ReadOnlyFile::prefetch(std::uint64_t offset, std::uint64_t length) const {

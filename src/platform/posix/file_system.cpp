@@ -37,6 +37,13 @@ bool entry_exists(std::string_view path) {
   return text && ::stat(text->c_str(), &info) == 0;
 }
 
+bool entry_missing(std::string_view path) {
+  const auto text = c_path(path);
+  struct stat info;
+  if (!text) return true;
+  return ::stat(text->c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 std::optional<std::uint64_t> file_size(std::string_view path) {
   const auto text = c_path(path);
   struct stat info;

@@ -8,6 +8,7 @@
 #include "platform/path_rules.h"
 #include "platform/replacement_name.h"
 #include "platform/win32/access_rules.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/utf16_path.h"
 
@@ -17,33 +18,14 @@ namespace {
 constexpr int kCreateAttempts = 100;
 constexpr int kRenameAttempts = 5;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::has_nul;
+using win32::kShareAll;
+using win32::last_error;
 
 // What the new version takes over from the old one besides its content; the rest (size, times of
 // access) belongs to the new content. Read-only files are never replaced.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-Status last_error() { return Status::failure(os_error_text(GetLastError())); }
-
-bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-
-Status write_all(HANDLE file, const char* data, std::size_t length, const std::uint64_t* offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
-    OVERLAPPED at{};
-    if (offset) {
-      const std::uint64_t position = *offset + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    }
-    DWORD written = 0;
-    if (!WriteFile(file, data + done, chunk, &written, offset ? &at : nullptr)) return last_error();
-    done += written;
-  }
-  return Status::success();
-}
 
 // Six letters or digits that differ between the temporary files of one book (CREATE_NEW settles
 // the rare repeat).
@@ -136,7 +118,7 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return Result::failure(os_error_text(GetLastError()));
   // A read-only file stays as it is, although the folder would let us replace it.
   if (attributes & FILE_ATTRIBUTE_READONLY)
-    return Result::failure(os_error_text(ERROR_ACCESS_DENIED));
+    return Result::failure(win32::write_refusal_text(target, ERROR_ACCESS_DENIED));
   const std::string prefix = windows_join(windows_parent_folder(target).value_or(""),
                                           replacement_prefix(last_component(target)));
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -149,7 +131,9 @@ Outcome<ReplacementFile> ReplacementFile::create(std::string_view target) {
     if (handle->file != INVALID_HANDLE_VALUE) {
       return Result::success(ReplacementFile(std::move(handle), std::string(target), temporary));
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return Result::failure(os_error_text(GetLastError()));
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      return Result::failure("the folder cannot hold a new file: " + os_error_text(GetLastError()));
+    }
   }
   return Result::failure("no free temporary file name beside the file");
 }
@@ -171,7 +155,7 @@ ReplacementFile::~ReplacementFile() {
 Status ReplacementFile::write(const char* data, std::size_t length) {
   if (handle_->file == INVALID_HANDLE_VALUE)
     return Status::failure(os_error_text(ERROR_INVALID_HANDLE));
-  return write_all(handle_->file, data, length, nullptr);
+  return win32::write_all(handle_->file, data, length, nullptr);
 }
 
 Status ReplacementFile::finish() {
@@ -205,31 +189,11 @@ Status ReplacementFile::commit() {
     }
     const Status failed = last_error();
     if (held_open(target, 0)) return Status::failure(kHeldOpen);
-    if (attempt == kRenameAttempts) return failed;
+    if (attempt == kRenameAttempts) {
+      return Status::failure("cannot put the new version in the file's place: " + failed.error());
+    }
     Sleep(20 * attempt);
   }
-}
-
-Status overwrite_in_place(std::string_view path, std::uint64_t expected_size,
-                          const std::vector<Overwrite>& changes) {
-  if (has_nul(path)) return Status::failure("the path contains a NUL character");
-  const HANDLE file = CreateFileW(win32_path_or_empty(path).c_str(), GENERIC_WRITE, kShareAll,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  Status status = Status::success();
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size)) {
-    status = last_error();
-  } else if (static_cast<std::uint64_t>(size.QuadPart) != expected_size) {
-    status = Status::failure("the file changed while it was being edited");
-  }
-  for (const Overwrite& change : changes) {
-    if (!status.ok()) break;
-    status = write_all(file, change.bytes.data(), change.bytes.size(), &change.offset);
-  }
-  if (status.ok() && !FlushFileBuffers(file)) status = last_error();
-  CloseHandle(file);
-  return status;
 }
 
 }  // namespace quillmoor

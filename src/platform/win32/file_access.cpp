@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/file_ops.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/utf16_path.h"
 
@@ -53,23 +54,7 @@ void ReadOnlyFile::close() { handle_.reset(); }
 Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
                                            std::size_t length) const {
   if (!handle_) return Outcome<std::size_t>::failure(os_error_text(ERROR_INVALID_HANDLE));
-  std::size_t total = 0;
-  while (total < length) {
-    OVERLAPPED at{};
-    const std::uint64_t position = offset + total;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - total, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(handle_->file, buffer + total, want, &got, &at)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      return Outcome<std::size_t>::failure(os_error_text(error));
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  return Outcome<std::size_t>::success(total);
+  return win32::read_at(handle_->file, offset, buffer, length);
 }
 
 // Windows takes no such hint for a range of a handle; its cache manager reads ahead on its own.

@@ -43,6 +43,19 @@ bool entry_exists(std::string_view path) {
   return true;
 }
 
+bool entry_missing(std::string_view path) {
+  const auto wide = win32_path(path);
+  if (!wide || wide->empty()) return true;
+  const HANDLE handle = open_for_query(*wide);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}
+
 std::optional<std::uint64_t> file_size(std::string_view path) {
   const auto wide = win32_path(path);
   if (!wide || wide->empty()) return std::nullopt;

@@ -14,7 +14,9 @@ namespace {
 
 // Past a picture's text fields: bytes a reader may sniff for the image's kind.
 constexpr std::uint64_t kKeptPictureStart = 4096;
-// What is read of a picture frame to find its text fields' end.
+// What is read of a picture frame to find its text fields' end: a glance that holds them in
+// all but rare frames, then as far as this.
+constexpr std::size_t kGlance = 256;
 constexpr std::size_t kLookedAt = 4096;
 // What is announced after a picture: the frames and padding after it, and the first audio frames
 // after the tag, as far as this.
@@ -52,12 +54,18 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
   if (!header || bytes.read(offset, 3) != "ID3") return;
   if (header->unsynchronised || header->extended) return;
   const std::uint64_t tag_end = std::min(header->data_offset() + header->size, bytes.size());
+  std::string fields;  // reused from picture to picture
   walk_id3v2_frames(bytes, *header, tag_end, [&](const Id3v2FrameHead& frame) {
     if (!frame.plain || frame.id != (frame.version == 2 ? "PIC" : "APIC")) return;
     const std::uint64_t fields_offset = frame.offset + frame.header_size;
-    const std::string fields = bytes.read(
-        fields_offset, static_cast<std::size_t>(std::min<std::uint64_t>(frame.size, kLookedAt)));
-    const auto start = picture_data_start(fields, frame.version);
+    // Where the glance finds the end, the longer look finds the same one.
+    const auto look = [&](std::size_t length) {
+      bytes.read_into(fields_offset,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(frame.size, length)), fields);
+      return picture_data_start(fields, frame.version);
+    };
+    auto start = look(kGlance);
+    if (!start && frame.size > kGlance) start = look(kLookedAt);
     if (!start) return;
     const std::uint64_t kept = *start + kKeptPictureStart;
     // At once, so that the reads on from here leave it out; the frames after it, up to the first

@@ -17,7 +17,8 @@ class Id3v2Tag final : public Tag {
   TagType type() const override { return TagType::id3v2; }
 
   std::optional<std::string> first_text(ItemKey key) const override {
-    const TagLib::ID3v2::FrameList& frames = tag_.frameList(native_item_names(key).id3v2_frame);
+    const TagLib::ID3v2::FrameList& frames = tag_.frameList(native_lookup_key<TagLib::ByteVector>(
+        key, [](const NativeItemNames& names) { return TagLib::ByteVector(names.id3v2_frame); }));
     if (key == ItemKey::comment) {
       for (const TagLib::ID3v2::Frame* frame : frames) {
         if (is_comment_item(*frame)) {

@@ -1,9 +1,12 @@
-// ID3v2 tags walked the way TagLib's tag parser walks them, for our own looks that must find what
-// it finds: the header as TagLib reads it (without looking for the "ID3" mark, which MPEG files
-// need and RIFF chunks do not), and the frames of the tag's data in order, up to padding or a frame
-// TagLib cannot read, each v2.4 frame's size read as TagLib reads it (as a plain integer, as
-// iTunes writes it, where that alone leads to the next frame). Frames of size 0 with a frame ID are
-// stepped over, as our TagLib does. Internal to src/tags.
+// ID3v2 tags walked the way our TagLib's tag parser walks them, for our own looks that must find
+// what it finds: the header as TagLib reads it (without looking for the "ID3" mark, which MPEG
+// files need and RIFF chunks do not), and the frames of the tag's data in order, up to padding or
+// a frame TagLib cannot read, each v2.4 frame's size read as TagLib reads it (as a plain integer,
+// as iTunes writes it, where that alone leads to the next frame or ends the frames). Frames of
+// size 0 with a frame ID are stepped over, as our TagLib does; a frame whose ID is none, which our
+// TagLib steps over, ends the walk, so that its frames end where a tag's bytes stop looking like
+// frames (the walk of a tag whose claimed size runs into the audio stops there). Internal to
+// src/tags.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,18 @@ struct Id3v2Header {
 
 // The header at `offset`; none where the file has fewer than its 10 bytes there.
 std::optional<Id3v2Header> read_id3v2_header(ByteSource& file, std::uint64_t offset);
+
+// A frame's header as TagLib's ID3v2::Frame::Header reads it from the header's bytes alone
+// (`head`: 6 bytes for v2.2, 10 for v2.3 and v2.4), without its objects: a v2.4 size before the
+// look at iTunes' plain sizes, which needs the bytes after it (walk_id3v2_frames makes it).
+struct Id3v2FrameHeader {
+  std::string_view id;  // of `head`
+  std::uint64_t size = 0;
+  bool data_length_indicator = false;
+  // Neither compressed, encrypted, unsynchronised, grouped nor with a data length indicator.
+  bool plain = true;
+};
+Id3v2FrameHeader parse_id3v2_frame_header(std::string_view head, unsigned version);
 
 struct Id3v2FrameHead {
   std::uint64_t offset = 0;  // of the frame's header

@@ -82,9 +82,15 @@ std::vector<ByteRange> OggPacket::file_ranges(std::uint64_t offset, std::uint64_
 }
 
 void OggPacket::read_into(std::uint64_t offset, std::size_t length, std::string& out) {
+  const std::vector<ByteRange> ranges = file_ranges(offset, length);
+  // Most reads lie within one page: straight into `out`, without a copy in between.
+  if (ranges.size() == 1) {
+    file_.read_into(ranges.front().offset, static_cast<std::size_t>(ranges.front().length), out);
+    return;
+  }
   out.clear();
   std::string piece;
-  for (const ByteRange& range : file_ranges(offset, length)) {
+  for (const ByteRange& range : ranges) {
     file_.read_into(range.offset, static_cast<std::size_t>(range.length), piece);
     out += piece;
   }

@@ -46,36 +46,45 @@ std::uint64_t comment_packet_length(std::string_view start, std::size_t prefix) 
   return at + 1;  // Vorbis' framing bit
 }
 
-// The pictures of the `comment` bytes of `packet`, with their names hidden from TagLib; none where
-// a picture field is one the walk cannot list as TagLib would.
-std::vector<PictureHead> hide_pictures(OggPacket& packet, const ByteRange& comment,
-                                       ReadAhead& reads) {
+// One walk of the `comment` bytes of `packet` for its empty fields and, with `skip_pictures`, its
+// pictures with their names hidden from TagLib; no pictures where a picture field is one the walk
+// cannot list as TagLib would.
+OggComment walk_comment(OggPacket& packet, const ByteRange& comment, bool skip_pictures,
+                        ReadAhead& reads) {
+  EmptyVorbisFields empty;
   std::vector<PictureHead> pictures;
   std::vector<ByteRange> names;  // in the packet
-  bool listed = true;
+  bool listed = skip_pictures;
   walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
-    const auto name = vorbis_field_name(packet, field);
+    auto name = vorbis_field_name(packet, field);
     if (!name) return true;
-    // TagLib's text of the name ends at a zero byte.
-    const std::string_view key = std::string_view(*name).substr(0, name->find('\0'));
-    if (!equals_ignoring_ascii_case(key, kPictureField)) {
-      listed = !equals_ignoring_ascii_case(key, kCoverArtField);
-      return listed;
+    if (listed) {
+      // TagLib's text of the name ends at a zero byte.
+      const std::string_view key = std::string_view(*name).substr(0, name->find('\0'));
+      if (equals_ignoring_ascii_case(key, kPictureField)) {
+        auto picture = undecoded_picture(packet, field, name->size());
+        listed = picture.has_value();
+        if (listed) {
+          pictures.push_back(std::move(*picture));
+          names.push_back({field.offset, name->size()});
+        }
+      } else {
+        listed = !equals_ignoring_ascii_case(key, kCoverArtField);
+      }
     }
-    auto picture = undecoded_picture(packet, field, name->size());
-    listed = picture.has_value();
-    if (!listed) return false;
-    pictures.push_back(std::move(*picture));
-    names.push_back({field.offset, name->size()});
+    empty.add(std::move(*name), field);
     return true;
   });
-  if (!listed) return {};
+  OggComment walked;
+  walked.empty_fields = std::move(empty).take();
+  if (!listed) return walked;
   for (const ByteRange& name : names) {
     for (const ByteRange& bytes : packet.file_ranges(name.offset, name.length)) {
       reads.skip(bytes.offset, bytes.length);
     }
   }
-  return pictures;
+  walked.undecoded = std::move(pictures);
+  return walked;
 }
 
 }  // namespace
@@ -91,12 +100,8 @@ OggComment plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix, bool s
     const std::uint64_t pages = length / kPageData + 1;
     stream.reads().expect(first->offset + first->size, length + pages * kPageHeader);
   }
-  OggComment walked;
-  if (!packet.found()) return walked;  // TagLib reads no fields
-  const ByteRange comment = ogg_comment_range(packet, prefix);
-  walked.empty_fields = empty_vorbis_fields(packet, comment);
-  if (skip_pictures) walked.undecoded = hide_pictures(packet, comment, stream.reads());
-  return walked;
+  if (!packet.found()) return {};  // TagLib reads no fields
+  return walk_comment(packet, ogg_comment_range(packet, prefix), skip_pictures, stream.reads());
 }
 
 }  // namespace quillmoor::tags

@@ -11,8 +11,10 @@
 namespace quillmoor::tags {
 namespace {
 
-// Decoded for the picture's fields and the image's first bytes: 6 KiB.
+// Kept for the picture's fields and the image's first bytes: 6 KiB. The fields are decoded from
+// the first bytes alone unless they run on.
 constexpr std::size_t kDecodedBase64 = 8 * 1024;
+constexpr std::size_t kFieldsBase64 = 256;
 constexpr std::size_t kCheckedAtOnce = 64 * 1024;
 
 bool in_alphabet(unsigned char c) {
@@ -80,23 +82,30 @@ std::optional<PictureHead> undecoded_picture(ByteSource& comment, const VorbisFi
     comment.read_into(begin + at, count, bytes);
     if (bytes.size() != count || !all_in_alphabet(bytes)) return std::nullopt;
   }
-  const std::string base64 = comment.read(
-      begin, static_cast<std::size_t>(std::min<std::uint64_t>(length, kDecodedBase64)));
-  const TagLib::ByteVector decoded = TagLib::ByteVector::fromBase64(
-      TagLib::ByteVector(base64.data(), static_cast<unsigned int>(base64.size())));
-  const std::string_view start(decoded.data(), decoded.size());
-  const auto layout = flac_picture_layout(start, *size);
-  if (!layout) return std::nullopt;
-  TagLib::FLAC::Picture fields;
-  fields.setType(static_cast<TagLib::FLAC::Picture::Type>(layout->type));
-  fields.setMimeType(utf8(start, layout->mime));
-  fields.setDescription(utf8(start, layout->description));
   PictureHead head;
-  head.picture = to_picture(fields);
-  head.picture.data = std::string(start.substr(
-      std::min<std::uint64_t>(layout->data.offset, start.size()), layout->data.length));
-  head.size = static_cast<std::size_t>(layout->data.length);
-  return head;
+  head.encoded = comment.read(
+      begin, static_cast<std::size_t>(std::min<std::uint64_t>(length, kDecodedBase64)));
+  // Where a shorter start holds the fields, the longer one gives the same layout.
+  for (const std::size_t decoded_length : {kFieldsBase64, kDecodedBase64}) {
+    const std::size_t n = std::min(head.encoded.size(), decoded_length);
+    const TagLib::ByteVector decoded = TagLib::ByteVector::fromBase64(
+        TagLib::ByteVector(head.encoded.data(), static_cast<unsigned int>(n)));
+    const std::string_view start(decoded.data(), decoded.size());
+    const auto layout = flac_picture_layout(start, *size);
+    if (!layout) {
+      if (n < head.encoded.size()) continue;
+      return std::nullopt;
+    }
+    TagLib::FLAC::Picture fields;
+    fields.setType(static_cast<TagLib::FLAC::Picture::Type>(layout->type));
+    fields.setMimeType(utf8(start, layout->mime));
+    fields.setDescription(utf8(start, layout->description));
+    head.picture = to_picture(fields);
+    head.size = static_cast<std::size_t>(layout->data.length);
+    head.image_offset = static_cast<std::size_t>(layout->data.offset);
+    return head;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillmoor::tags

@@ -1,6 +1,6 @@
 // A METADATA_BLOCK_PICTURE field's picture listed without decoding the image: the field's base64
-// checked as TagLib's decoder checks it, and only its first KiB decoded, for the picture's fields
-// and the image's first bytes. Internal to src/tags.
+// checked as TagLib's decoder checks it, its first KiBs kept for the image's first bytes, and only
+// as much decoded as the picture's fields take. Internal to src/tags.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "tags/ogg/vorbis_tag.h"
 
+#include <algorithm>
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/taglib_adapters.h"
 
@@ -38,6 +40,7 @@ class VorbisTag final : public Tag {
     }
     for (const PictureHead& head : undecoded_) {
       Picture& picture = pictures.emplace_back(head.picture);
+      picture.data = head.image_start();
       picture.data.resize(head.size, '\0');
     }
     return pictures;
@@ -59,6 +62,14 @@ class VorbisTag final : public Tag {
 };
 
 }  // namespace
+
+std::string PictureHead::image_start() const {
+  const TagLib::ByteVector decoded = TagLib::ByteVector::fromBase64(
+      TagLib::ByteVector(encoded.data(), static_cast<unsigned int>(encoded.size())));
+  if (image_offset >= decoded.size()) return {};
+  return std::string(decoded.data() + image_offset,
+                     std::min<std::size_t>(decoded.size() - image_offset, size));
+}
 
 Picture to_picture(const TagLib::FLAC::Picture& source) {
   Picture picture;

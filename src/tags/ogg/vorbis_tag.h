@@ -10,19 +10,25 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tags/ogg/vorbis_fields.h"
 #include "tags/stream/byte_source.h"
 #include "tags/tag.h"
 #include "tags/toolkit/byte_range.h"
 
 namespace quillmoor {
 
-// A picture listed without its image decoded: the picture with the image's first bytes, and the
-// image's whole size.
+// A picture listed without its image decoded: the picture without its image, the image's whole
+// size, and the picture structure's first bytes as stored, which hold the image's first bytes.
+// Those are decoded only where they are asked for.
 struct PictureHead {
-  Picture picture;
+  Picture picture;  // its data empty
   std::size_t size = 0;
+  std::string encoded;              // base64
+  std::size_t image_offset = 0;     // in the decoded structure
+  std::string image_start() const;  // as far as `encoded` reaches, at most `size` bytes
 };
 
 // The tag model's picture of TagLib's.
@@ -41,5 +47,17 @@ std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
 // `comment` bytes of `source` (an Ogg comment packet after its codec's mark, or a FLAC
 // VORBIS_COMMENT block).
 std::set<std::string> empty_vorbis_fields(tags::ByteSource& source, const tags::ByteRange& comment);
+
+// The same gathered by a walk that looks at each field for more (tags::walk_vorbis_fields).
+class EmptyVorbisFields {
+ public:
+  // A field the walk met, under the name vorbis_field_name gives it.
+  void add(std::string name, const tags::VorbisField& field);
+  std::set<std::string> take() && { return std::move(empty_); }
+
+ private:
+  std::set<std::string> empty_;
+  std::set<std::string> seen_;
+};
 
 }  // namespace quillmoor

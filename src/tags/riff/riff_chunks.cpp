@@ -21,6 +21,7 @@ std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes) {
   std::vector<RiffChunk> chunks;
   for (std::uint64_t offset = 12; offset + 8 <= length;) {
     const std::string header = file.read(offset, 8);
+    if (header.size() < 8) break;  // a read that failed: its reader says so
     const std::string_view size_bytes = std::string_view(header).substr(4);
     const auto size = static_cast<std::uint32_t>(big_endian_sizes ? big_endian(size_bytes)
                                                                   : little_endian(size_bytes));

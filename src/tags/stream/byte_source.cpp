@@ -1,12 +1,28 @@
 #include "tags/stream/byte_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillmoor::tags {
 namespace {
 
 constexpr std::size_t kSearchBlock = 64 * 1024;
 constexpr std::uint64_t kTagLibBufferSize = 1024;  // TagLib::File::bufferSize()
+
+// Where the last `pattern` in `block` starts, as std::string_view::rfind gives it, but compared
+// in full only where its first byte is, which memchr finds many bytes at a time.
+std::size_t last_in(std::string_view block, std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > block.size()) return block.rfind(pattern);
+  std::size_t last = std::string_view::npos;
+  const char* const end = block.data() + (block.size() - pattern.size() + 1);  // starts before it
+  for (const char* at = block.data();
+       (at = static_cast<const char*>(std::memchr(at, pattern.front(), end - at))) != nullptr;
+       ++at) {
+    const auto offset = static_cast<std::size_t>(at - block.data());
+    if (block.compare(offset, pattern.size(), pattern) == 0) last = offset;
+  }
+  return last;
+}
 
 }  // namespace
 
@@ -40,6 +56,7 @@ std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
   // one reaching the pattern's length past the end, and so misses a pattern that straddles two.
   std::uint64_t window = kTagLibBufferSize;
   std::uint64_t start = file.size() + pattern.size();
+  std::string block;
   while (start > 0) {
     if (start > window) {
       start -= window;
@@ -47,10 +64,10 @@ std::optional<std::uint64_t> rfind(ByteSource& file, std::string_view pattern) {
       window = start;
       start = 0;
     }
-    const std::string block = file.read(start, static_cast<std::size_t>(window));
+    file.read_into(start, static_cast<std::size_t>(window), block);
     if (block.empty()) break;
-    const auto found = block.rfind(pattern);
-    if (found != std::string::npos) return start + found;
+    const auto found = last_in(block, pattern);
+    if (found != std::string_view::npos) return start + found;
   }
   return std::nullopt;
 }

@@ -49,7 +49,8 @@ void add_differences(std::uint64_t at, std::string_view bytes, std::string_view 
       if (bytes[i] != original[i]) end = i + 1;
       ++i;
     }
-    changes.push_back(Overwrite{at + start, bytes.substr(start, end - start)});
+    changes.push_back(Overwrite{at + start, bytes.substr(start, end - start),
+                                original.substr(start, end - start)});
     i = end;
   }
 }
@@ -80,6 +81,11 @@ void PieceTable::refuse(std::string reason) {
   if (!fault_) fault_ = std::move(reason);
 }
 
+void PieceTable::note_read_error(const std::string& text) {
+  if (!read_error_) read_error_ = text;
+  refuse("cannot read the file: " + text);
+}
+
 std::size_t PieceTable::piece_at(std::uint64_t offset) const {
   if (offset >= size_) return pieces_.size();
   const auto after =
@@ -103,7 +109,7 @@ void PieceTable::split_at(std::uint64_t offset) {
 std::size_t PieceTable::read_original(std::uint64_t offset, char* out, std::size_t length) {
   auto got = original_reads_.read(offset, out, length);
   if (got.ok()) return got.value();
-  refuse("cannot read the file: " + got.error());
+  note_read_error(got.error());
   return 0;
 }
 
@@ -209,20 +215,28 @@ Status PieceTable::commit(const Check& check) {
 }
 
 Status PieceTable::commit_in_place(const Check& check) {
+  // What the file holds under every added piece, in one string that the changes point into.
+  std::string originals;
+  for (const Piece& piece : pieces_) {
+    if (!piece.added) continue;
+    const std::size_t at = originals.size();
+    originals.resize(at + piece.length);
+    if (read_original(piece.start, originals.data() + at, piece.length) != piece.length) {
+      return Status::failure(fault_.value_or("the file changed while it was being edited"));
+    }
+  }
   std::vector<Overwrite> changes;
-  std::string original;
+  std::string_view rest(originals);
   for (const Piece& piece : pieces_) {
     if (!piece.added) continue;
     const std::string_view bytes(added_.data() + piece.source, piece.length);
-    original.resize(piece.length);
-    if (read_original(piece.start, original.data(), original.size()) != original.size()) {
-      return Status::failure(fault_.value_or("the file changed while it was being edited"));
-    }
-    add_differences(piece.start, bytes, original, changes);
+    add_differences(piece.start, bytes, rest.substr(0, piece.length), changes);
+    rest.remove_prefix(piece.length);
   }
   if (changes.empty()) return Status::success();  // nothing to write: the file stays untouched
   EditStream edited(*this, false);
   Status checked = check(edited);
+  if (fault_) return Status::failure(*fault_);
   if (!checked.ok()) return checked;
   return overwrite_in_place(path_, original_size_, changes);
 }
@@ -236,10 +250,13 @@ Status PieceTable::stream_to(ReplacementFile& out) {
       return Status::failure(fault_.value_or("the file changed while it was being saved"));
     }
     Status written = out.write(block.data(), want);
-    if (!written.ok()) return written;
+    if (!written.ok())
+      return Status::failure("cannot write the new version beside the file: " + written.error());
     offset += want;
   }
-  return out.finish();
+  const Status finished = out.finish();
+  if (finished.ok()) return finished;
+  return Status::failure("cannot flush the new version to the disk: " + finished.error());
 }
 
 Status PieceTable::commit_by_replacement(const Check& check) {
@@ -247,7 +264,7 @@ Status PieceTable::commit_by_replacement(const Check& check) {
   const Status replaceable = check_replaceable(path_);
   if (!replaceable.ok()) return replaceable;
   auto out = ReplacementFile::create(path_);
-  if (!out.ok()) return Status::failure("cannot create a file beside it: " + out.error());
+  if (!out.ok()) return Status::failure(out.error());
   Status streamed = stream_to(out.value());
   if (!streamed.ok()) return streamed;
 
@@ -259,6 +276,9 @@ Status PieceTable::commit_by_replacement(const Check& check) {
   }
   EditStream reread(*written.value(), false);
   Status checked = check(reread);
+  if (const auto& error = written.value()->read_error()) {
+    checked = Status::failure("cannot read the new file back: " + *error);
+  }
   written.value().reset();  // Windows cannot replace a file it still has open
   if (!checked.ok()) return checked;
   file_.close();

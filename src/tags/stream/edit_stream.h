@@ -18,6 +18,7 @@
 #include "base/outcome.h"
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
+#include "platform/save_journal.h"
 #include "tags/stream/content_stream.h"
 #include "tags/stream/read_ahead.h"
 
@@ -34,10 +35,15 @@ class PieceTable {
   // What the edit holds: its pieces and the bytes written into it (for tests that bound them).
   std::size_t piece_count() const { return pieces_.size(); }
   std::uint64_t added_size() const { return added_.size(); }
-  // Why the first refused change was refused; once set, commit() fails with it.
+  // Why the first refused change was refused, or the first read of the file failed; once set,
+  // commit() fails with it.
   const std::optional<std::string>& fault() const { return fault_; }
+  // The system's text for the first read of the file that failed (or found it shorter than when
+  // it was opened): the file could not be read, whatever its content.
+  const std::optional<std::string>& read_error() const { return read_error_; }
 
-  // Copies up to `length` bytes at `offset` of the edited content; fewer only at its end.
+  // Copies up to `length` bytes at `offset` of the edited content; fewer only at its end, or
+  // where a read failed (read_error() says why).
   std::size_t read(std::uint64_t offset, char* out, std::size_t length);
   // The same of the original file, as it was opened.
   std::size_t read_original(std::uint64_t offset, char* out, std::size_t length);
@@ -58,9 +64,11 @@ class PieceTable {
 
   // Checks the edited content through `check` and writes it to the file. In place when every
   // original byte kept its offset and the size is unchanged (only the runs of bytes that differ
-  // are written; none at all for an edit that changed nothing); otherwise a replacement file is
-  // written, flushed, read back by `check` and moved over the original. Any failure leaves the file
-  // byte-identical. The table is spent afterwards.
+  // are written, under a journal: platform/save_journal.h; none at all for an edit that changed
+  // nothing); otherwise a replacement file is written, flushed, read back by `check` and moved
+  // over the original. Any failure leaves the file byte-identical, unless the disk fails so that
+  // an in-place write cannot be undone at once (the failure then says so). The table is spent
+  // afterwards.
   using Check = std::function<Status(TagLib::IOStream& edited)>;
   Status commit(const Check& check);
 
@@ -76,6 +84,7 @@ class PieceTable {
   std::size_t piece_at(std::uint64_t offset) const;
   void split_at(std::uint64_t offset);
   bool equals_original(std::uint64_t offset, std::uint64_t length, std::uint64_t at);
+  void note_read_error(const std::string& text);
   Status stream_to(ReplacementFile& out);
   bool in_place() const;
   Status commit_in_place(const Check& check);
@@ -88,6 +97,7 @@ class PieceTable {
   std::vector<Piece> pieces_;
   std::string added_;
   std::optional<std::string> fault_;
+  std::optional<std::string> read_error_;
   ReadAhead original_reads_{file_};  // after file_, which it reads
   bool spent_ = false;
 };

@@ -22,6 +22,14 @@ constexpr std::uint64_t kKeptBehind = 64 * 1024;
 // Windows start on a page of the file, so that its bytes keep their offset within a page.
 std::uint64_t page_start(std::uint64_t offset) { return offset / kWindowPage * kWindowPage; }
 
+// A file that ends before the size it had when it was opened was cut short under us (or its
+// reads fail without saying so): no reader may take that for its end.
+Outcome<std::size_t> ended_early(std::uint64_t at, std::uint64_t size) {
+  return Outcome<std::size_t>::failure("the file ends before byte " + std::to_string(at) +
+                                       ", though it had " + std::to_string(size) +
+                                       " bytes when it was opened");
+}
+
 }  // namespace
 
 ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file), head_window_(kHeadWindow) {
@@ -185,14 +193,14 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
       auto got = file_.read_at(at, out + done, straight);
       if (!got.ok()) return Outcome<std::size_t>::failure(got.error());
       done += got.value();
-      if (got.value() < straight) break;
+      if (got.value() < straight) return ended_early(at + got.value(), size());
       continue;
     }
     if (!window) {
       auto fetched = fetch(at, offset + length);
       if (!fetched.ok()) return Outcome<std::size_t>::failure(fetched.error());
       window = fetched.value();
-      if (!window->holds(at)) break;  // the file is shorter than when it was opened
+      if (!window->holds(at)) return ended_early(window->end(), size());
     }
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(straight, window->end() - at));
     std::memcpy(out + done, window->buffer.bytes.get() + (at - window->offset), n);

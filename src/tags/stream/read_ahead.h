@@ -42,8 +42,9 @@ class ReadAhead final : public RandomAccessFile {
   // What `out` holds when a read starts: where it holds zeros already, skipped bytes are left
   // as they are (a skipped picture is often most of a large tag).
   enum class Out { any, zeros };
-  // Copies up to `length` bytes at `offset` into `out`; fewer only at the end of the file (or
-  // where it shrank since it was opened). Fails with the system's text when a read fails.
+  // Copies up to `length` bytes at `offset` into `out`; fewer only at the end of the file. Fails
+  // with the system's text when a read fails, and when the file ends before the size it had when
+  // it was opened.
   Outcome<std::size_t> read(std::uint64_t offset, char* out, std::size_t length,
                             Out holds = Out::any);
   // The `length` bytes at `offset` in place in one window, read into one first where none holds

@@ -23,7 +23,9 @@ TagLib::ByteVector ReadStream::readBlock(size_t length) {
 std::size_t ReadStream::read_content(std::uint64_t offset, char* out, std::size_t length) {
   // TagLib's blocks start as zeros: the skipped bytes in them need no second zeroing.
   auto got = reads_.read(offset, out, length, ReadAhead::Out::zeros);
-  return got.ok() ? got.value() : 0;
+  if (got.ok()) return got.value();
+  if (!read_error_) read_error_ = got.error();
+  return 0;
 }
 
 }  // namespace quillmoor::tags

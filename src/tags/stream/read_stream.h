@@ -1,9 +1,12 @@
 // A read-only TagLib stream over one file, for extraction: TagLib's reads are served by a
 // ReadAhead, so a file costs a few positioned reads and never a seek. Changes are ignored, as by
-// TagLib's own read-only FileStream. Not thread-safe.
+// TagLib's own read-only FileStream. A read that fails reaches TagLib as the end of the file and
+// is kept (read_error()), so that what TagLib made of the rest is not taken for the file's
+// content. Not thread-safe.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_access.h"
@@ -20,6 +23,8 @@ class ReadStream final : public ContentStream {
   // The file through the same windows, for readers that make their own reads past TagLib, and
   // for announcing a range they will read.
   ReadAhead& reads() { return reads_; }
+  // The system's text for the first read of TagLib's that failed; none while all succeeded.
+  const std::optional<std::string>& read_error() const { return read_error_; }
 
   // Straight from a window into the block TagLib gets: one copy, no zeroing first.
   TagLib::ByteVector readBlock(size_t length) override;
@@ -32,12 +37,12 @@ class ReadStream final : public ContentStream {
 
  private:
   std::uint64_t content_size() const override { return file_->size(); }
-  // A failed read looks to TagLib like the end of the file.
   std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) override;
 
   std::string path_;
   std::unique_ptr<RandomAccessFile> file_;
   ReadAhead reads_;
+  std::optional<std::string> read_error_;
 };
 
 }  // namespace quillmoor::tags

@@ -3,7 +3,10 @@
 // write is what we read back. Constant data; safe from any thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "tags/tag_model.h"
@@ -22,6 +25,24 @@ struct NativeItemNames {
 };
 
 const NativeItemNames& native_item_names(ItemKey key);
+
+// Every item key, in the order of their values.
+inline constexpr ItemKey kItemKeys[] = {ItemKey::track_title, ItemKey::track_artist,
+                                        ItemKey::album_title, ItemKey::genre, ItemKey::comment};
+static_assert(static_cast<std::size_t>(ItemKey::comment) + 1 == std::size(kItemKeys));
+
+// The lookup key of `key` in a tag library's own type, as `make` makes it from the item's native
+// names; each made once, on first use, and only read after, so shared by every thread.
+template <typename LookupKey, typename Make>
+const LookupKey& native_lookup_key(ItemKey key, Make make) {
+  static const std::array<LookupKey, std::size(kItemKeys)> keys = [&] {
+    std::array<LookupKey, std::size(kItemKeys)> made;
+    for (const ItemKey k : kItemKeys)
+      made[static_cast<std::size_t>(k)] = make(native_item_names(k));
+    return made;
+  }();
+  return keys[static_cast<std::size_t>(key)];
+}
 
 // The description fields of the formats that have one, in the order they are read.
 inline constexpr const char* kVorbisDescriptionField = "DESCRIPTION";

@@ -23,7 +23,8 @@ struct ChildProcess::Handle {
 
 ChildProcess::ChildProcess(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& command) {
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& command,
+                                                  const std::vector<std::string>& environment) {
   int pipe_ends[2];
   if (command.empty() || ::pipe2(pipe_ends, O_CLOEXEC) != 0) return nullptr;
   posix_spawn_file_actions_t actions;
@@ -33,8 +34,13 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
   std::vector<char*> argv;
   for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   auto handle = std::make_unique<Handle>();
-  const int spawned = posix_spawn(&handle->pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&handle->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
   if (spawned != 0) {

@@ -17,7 +17,28 @@ struct ChildProcess::Handle {
 
 ChildProcess::ChildProcess(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& command) {
+namespace {
+
+// This process's environment block with `extra` entries added after its own.
+std::wstring environment_block(const std::vector<std::string>& extra) {
+  std::wstring block;
+  if (wchar_t* own = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = own; *entry; entry += wcslen(entry) + 1) {
+      block.append(entry).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(own);
+  }
+  for (const std::string& entry : extra) {
+    block.append(utf16_from_utf8(entry).value_or(L"")).push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& command,
+                                                  const std::vector<std::string>& environment) {
   std::wstring line;
   for (const std::string& argument : command) {
     const auto wide = utf16_from_utf8(argument);
@@ -45,8 +66,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
   startup.hStdOutput = write_end;
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  std::wstring block = environment_block(environment);
+  const BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                     block.data(), nullptr, &startup, &process);
   const DWORD start_error = GetLastError();
   CloseHandle(write_end);
   CloseHandle(null_device);
