@@ -223,10 +223,12 @@ void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
   EXPECT_EQ(testing::file_names_in(book.parent_path()), files);
 }
 
-// A long title, a description and a cover, and then empty ones.
-const Json kGrowingWrite = {{"title", std::string(3000, 't')},
-                            {"description", std::string(2000, 'd')},
-                            {"cover_path", path_text(testing::write_fixture("cover.png"))}};
+// A long title, a description and a cover; then empty ones.
+Json growing_write() {
+  return {{"title", std::string(3000, 't')},
+          {"description", std::string(2000, 'd')},
+          {"cover_path", path_text(testing::write_fixture("cover.png"))}};
+}
 const Json kShrinkingWrite = {{"title", ""}, {"description", ""}};
 
 TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
@@ -252,7 +254,7 @@ TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());
     testing::write_file_bytes(path, bytes);
-    expect_saved_or_unchanged(path, kGrowingWrite, input.write_error);
+    expect_saved_or_unchanged(path, growing_write(), input.write_error);
     expect_saved_or_unchanged(path, kShrinkingWrite, input.write_error);
   }
 }
@@ -274,7 +276,7 @@ TEST(DamagedInput, EverySeedReadsAndSaves) {
     expect_success(path);
     const std::string extension = entry.path().extension().string();
     const bool unserved = extension == ".mpc" || extension == ".wv" || extension == ".spx";
-    expect_saved_or_unchanged(path, kGrowingWrite, unserved ? "Failed to get tag" : "");
+    expect_saved_or_unchanged(path, growing_write(), unserved ? "Failed to get tag" : "");
   }
   EXPECT_GT(seeds, 30);
 }
@@ -298,7 +300,7 @@ TEST(DamagedInput, EveryPeerFileReadsAndSavesOrStaysAsItWas) {
       const auto path = dir.path() / entry.path().filename();
       std::filesystem::copy_file(entry.path(), path);
       expect_success(path);
-      for (const Json& write : {kGrowingWrite, kShrinkingWrite}) {
+      for (const Json& write : {growing_write(), kShrinkingWrite}) {
         expect_saved_or_unchanged(path, write, std::nullopt);
       }
     }

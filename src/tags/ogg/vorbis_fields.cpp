@@ -20,8 +20,8 @@ VorbisFieldsEnd walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
     return static_cast<std::uint32_t>(
         little_endian(source.read(comment.offset + at, std::min<std::uint32_t>(4, size - at))));
   };
-  std::uint32_t at = 4 + number(0);                             // past the vendor string
-  if (at > size || size - at < 4) return VorbisFieldsEnd::cut;  // no whole field count
+  std::uint32_t at = 4 + number(0);  // past the vendor string
+  if (at > size || size - at < 4) return VorbisFieldsEnd::cut;
   const std::uint32_t count = number(at);
   at += 4;
   if (count > (size - 8) / 4) return VorbisFieldsEnd::cut;

@@ -4,8 +4,7 @@
 // bytes, apart from TagLib (ID3v2 frames, APE items, Vorbis comment fields, MP4 items:
 // tags/toolkit/tag_items.h), and every item with content that the edit does not replace must be
 // in TagLib's parse, its text not empty where the bytes hold some, a UTF-8 text as long; a Vorbis
-// comment that ends before the fields its count names cannot be walked, and fails. Internal to
-// src/tags.
+// comment whose fields go on past its end cannot be walked, and fails. Internal to src/tags.
 #pragma once
 
 #include <tfile.h>
