@@ -48,7 +48,8 @@ Status check_stream(ByteSource& file, OggCodec codec, std::size_t mark) {
 }  // namespace
 
 Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
-  if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; })) {
+  if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; }) !=
+      VorbisFieldsEnd::wraps) {
     return Status::success();
   }
   return Status::failure(kCommentParsedAgainAndAgain);
