@@ -1,7 +1,7 @@
-// Makes the seed corpora of the fuzz targets from the generated fixtures (never from checked-in
-// media): the audio files for the tag reader, the same with the first byte that picks their
-// extension for the save target, and the images for the cover target. Files larger than the
-// fuzzers' input limit are left out.
+// Makes the seed corpora of the fuzz targets from the generated fixtures and the peer projects'
+// test files in FIXTURE_DIR/peer-files (never from checked-in media): the audio files for the tag
+// reader, the same with the first byte that picks their extension for the save target, and the
+// images for the cover target. Files larger than the fuzzers' input limit are left out.
 // Usage: make_seeds FIXTURE_DIR OUT_DIR
 #include <cctype>
 #include <cstdint>

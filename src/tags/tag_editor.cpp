@@ -47,36 +47,6 @@ namespace {
 using tags::EditStream;
 using tags::PieceTable;
 
-const char* container_name(Container container) {
-  switch (container) {
-    case Container::mpeg:
-      return "MPEG audio";
-    case Container::aac:
-      return "AAC (ADTS)";
-    case Container::wav:
-      return "WAV";
-    case Container::aiff:
-      return "AIFF";
-    case Container::mp4:
-      return "MP4";
-    case Container::flac:
-      return "FLAC";
-    case Container::ogg_vorbis:
-      return "Ogg Vorbis";
-    case Container::opus:
-      return "Opus";
-    case Container::speex:
-      return "Speex";
-    case Container::ape:
-      return "Monkey's Audio";
-    case Container::musepack:
-      return "Musepack";
-    case Container::wavpack:
-      return "WavPack";
-  }
-  return "audio";
-}
-
 // What must stay the same across a save: the audio as the container describes it.
 struct AudioShape {
   bool present = false;
@@ -268,7 +238,8 @@ class TagLibEditableFile final : public EditableFile {
   // Edits, in the piece table only, the structures TagLib would misread. TagLib would carry a
   // damaged MP4 tag into the save, and a FLAC comment it must not parse fails the relaxed read:
   // without tags, each is hidden from TagLib, which then writes a fresh one. A WAV data chunk
-  // that gives no length of its own gets that of the audio up to the end of the file.
+  // that gives no length of its own gets that of the audio up to the end of the file (where there
+  // is none, the save keeps it at the end).
   Status show_taglib_what_it_can_read(ReadMode mode) {
     if (container_ == Container::mp4) {
       if (const auto udta = tags::find_damaged_mp4_metadata(stream_)) {
@@ -286,7 +257,7 @@ class TagLibEditableFile final : public EditableFile {
         tags::mask_as_padding(stream_, *comment);
       }
     }
-    if (container_ == Container::wav) tags::close_open_wav_data(stream_);
+    if (container_ == Container::wav) empty_wav_data_ = tags::close_open_wav_data(stream_);
     return Status::success();
   }
 
@@ -448,7 +419,10 @@ class TagLibEditableFile final : public EditableFile {
                      TagLib::File::DoNotDuplicate);
     }
     if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
-      return f->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
+      const bool saved =
+          f->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
+      if (saved && empty_wav_data_) tags::keep_empty_wav_data_last(stream_);
+      return saved;
     }
     if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->save(TagLib::ID3v2::v4);
     if (auto* f = dynamic_cast<TagLib::Ogg::File*>(file))
@@ -464,6 +438,7 @@ class TagLibEditableFile final : public EditableFile {
   std::set<TagType> inserted_;
   bool tags_cleared_ = false;
   bool unreadable_ = false;
+  bool empty_wav_data_ = false;  // an open data chunk without audio ends the file
   AudioShape original_shape_;
 };
 

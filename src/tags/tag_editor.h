@@ -76,8 +76,8 @@ class EditableFile {
   // pads (MP4 pads its ilst to a whole KiB). An old tag that claims more than its chunk, box or
   // file holds is read as far as that holds (tags/save/claim_bounds.h), and an ID3v2 tag so cut is
   // laid out anew; a save that would grow the file by more than its tags and their padding fails
-  // (tags/save/size_check.h). A save that would drop or blank an item of the file that the edit
-  // keeps, because TagLib read it otherwise than the tag's bytes hold it, fails
+  // (tags/save/size_check.h). A save that would drop, blank or cut an item of the file that the
+  // edit keeps, because TagLib read it otherwise than the tag's bytes hold it, fails
   // (tags/save/unread_items.h). Before anything is written, the edited content is read back as the
   // reader reads files: the fields and pictures the edit touched must read back as the edited tag
   // holds them. Before the file is replaced, the new version is read back and its audio

@@ -297,15 +297,27 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path, PictureBytes pictu
 std::unique_ptr<TagFile> TagFile::open(std::string_view path,
                                        std::unique_ptr<RandomAccessFile> file,
                                        PictureBytes pictures) {
+  auto read_file = read(path, std::move(file), pictures);
+  return read_file.ok() ? std::move(read_file.value()) : nullptr;
+}
+
+Outcome<std::unique_ptr<TagFile>> TagFile::read(std::string_view path,
+                                                std::unique_ptr<RandomAccessFile> file,
+                                                PictureBytes pictures) {
+  using Result = Outcome<std::unique_ptr<TagFile>>;
   const auto container = container_of(path);
-  if (!container) return nullptr;
+  if (!container) return Result::failure("its name's extension names no supported container");
   auto stream = std::make_unique<tags::ReadStream>(std::string(path), std::move(file));
+  const auto unread = [&stream] {
+    return Result::failure("cannot read the file: " + *stream->read_error());
+  };
   // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
   // reading of it; neither is a file too large for the memory left.
   try {
     VorbisCommentWalk walked = tags::plan_reads(*container, *stream, pictures);
     const auto reading = tags::check_taglib_input(*container, *stream, walked.fields_wrap);
-    if (!reading.ok() || stream->read_error()) return nullptr;
+    if (stream->read_error()) return unread();
+    if (!reading.ok()) return Result::failure(reading.error());
     if (reading.value() == tags::TagLibReading::without_comment) {
       // Read as zeros, the comment is an empty one to TagLib, with no fields of its own.
       if (const auto comment = tags::flac_comment_block_range(*stream)) {
@@ -314,13 +326,18 @@ std::unique_ptr<TagFile> TagFile::open(std::string_view path,
       walked = {};
     }
     auto parsed = parse(*container, *stream, reading.value(), pictures, walked);
-    if (!parsed || stream->read_error()) return nullptr;
-    return std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed));
+    if (stream->read_error()) return unread();
+    if (!parsed) {
+      return Result::failure(std::string("the tag library finds no valid ") +
+                             container_name(*container) + " data in it");
+    }
+    return Result::success(
+        std::make_unique<TagLibFile>(*container, std::move(stream), std::move(*parsed)));
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return Result::failure("not enough memory to read the file");
   } catch (const std::exception&) {
     if (!stream->read_error()) throw;
-    return nullptr;
+    return unread();
   }
 }
 

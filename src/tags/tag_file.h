@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "platform/file_access.h"
 #include "tags/tag.h"
 #include "tags/tag_model.h"
@@ -42,6 +43,10 @@ class TagFile {
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        std::unique_ptr<RandomAccessFile> file,
                                        PictureBytes pictures = PictureBytes::needed);
+  // The same, failing with why it is none (a save's read-back of its new version names it).
+  static Outcome<std::unique_ptr<TagFile>> read(std::string_view path,
+                                                std::unique_ptr<RandomAccessFile> file,
+                                                PictureBytes pictures = PictureBytes::needed);
 
   virtual ~TagFile() = default;
 

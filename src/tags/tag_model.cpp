@@ -50,6 +50,36 @@ std::vector<std::string_view> container_extensions() {
   return extensions;
 }
 
+const char* container_name(Container container) {
+  switch (container) {
+    case Container::mpeg:
+      return "MPEG audio";
+    case Container::aac:
+      return "AAC (ADTS)";
+    case Container::wav:
+      return "WAV";
+    case Container::aiff:
+      return "AIFF";
+    case Container::mp4:
+      return "MP4";
+    case Container::flac:
+      return "FLAC";
+    case Container::ogg_vorbis:
+      return "Ogg Vorbis";
+    case Container::opus:
+      return "Opus";
+    case Container::speex:
+      return "Speex";
+    case Container::ape:
+      return "Monkey's Audio";
+    case Container::musepack:
+      return "Musepack";
+    case Container::wavpack:
+      return "WavPack";
+  }
+  return "audio";
+}
+
 MimeKind mime_kind_from_text(std::string_view mime_text) {
   if (mime_text.empty()) return MimeKind::none;
   constexpr std::pair<std::string_view, MimeKind> kKinds[] = {

@@ -59,6 +59,9 @@ std::optional<Container> container_for_extension(std::string_view extension);
 // Every extension of that table, lower-cased, in the table's order.
 std::vector<std::string_view> container_extensions();
 
+// The container's name as messages give it ("MPEG audio", "AAC (ADTS)", ...).
+const char* container_name(Container container);
+
 // The kind a stored MIME text names: the five image types by their "image/..." names (letter case
 // ignored, "image/jpg" included), none for the empty text, other for anything else.
 MimeKind mime_kind_from_text(std::string_view mime_text);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,24 +201,35 @@ std::uintmax_t most_added_by(const Json& params) {
 }
 
 // Writes `params` into `book`: it saves, growing the book by no more than the write adds, or fails
-// with `error` in its message and leaves the book as it was; either way nothing is left beside it.
+// and leaves the book as it was; either way nothing is left beside it. Where `error` is given, the
+// write must save when it is empty, and else fail with it in its message.
 void expect_saved_or_unchanged(const std::filesystem::path& book, Json params,
-                               const std::string& error) {
+                               const std::optional<std::string>& error) {
   params["file_path"] = path_text(book);
   const std::string before = testing::read_file_bytes(book);
   const std::set<std::string> files = testing::file_names_in(book.parent_path());
   const MethodResult written = handle_write_metadata(params);
   if (!written.ok()) {
     EXPECT_EQ(testing::read_file_bytes(book), before);
-    EXPECT_FALSE(error.empty()) << "the write failed: " << written.error();
-    EXPECT_NE(written.error().find(error), std::string::npos) << written.error();
+    if (error) {
+      EXPECT_FALSE(error->empty()) << "the write failed: " << written.error();
+      EXPECT_NE(written.error().find(*error), std::string::npos) << written.error();
+    }
   } else {
-    EXPECT_EQ(error, "") << "the write was expected to fail";
+    EXPECT_TRUE(!error || error->empty()) << "the write was expected to fail";
     EXPECT_LE(std::filesystem::file_size(book), before.size() + most_added_by(params))
         << "the save grew the file past what it writes";
   }
   EXPECT_EQ(testing::file_names_in(book.parent_path()), files);
 }
+
+// A long title, a description and a cover; then empty ones.
+Json growing_write() {
+  return {{"title", std::string(3000, 't')},
+          {"description", std::string(2000, 'd')},
+          {"cover_path", path_text(testing::write_fixture("cover.png"))}};
+}
+const Json kShrinkingWrite = {{"title", ""}, {"description", ""}};
 
 TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
   testing::StderrCapture quiet;
@@ -242,13 +254,8 @@ TEST(DamagedInput, KeptInputsReadAndSaveOrStayAsTheyWere) {
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());
     testing::write_file_bytes(path, bytes);
-    const std::string cover = path_text(testing::write_fixture("cover.png"));
-    expect_saved_or_unchanged(path,
-                              {{"title", std::string(3000, 't')},
-                               {"description", std::string(2000, 'd')},
-                               {"cover_path", cover}},
-                              input.write_error);
-    expect_saved_or_unchanged(path, {{"title", ""}, {"description", ""}}, input.write_error);
+    expect_saved_or_unchanged(path, growing_write(), input.write_error);
+    expect_saved_or_unchanged(path, kShrinkingWrite, input.write_error);
   }
 }
 
@@ -269,13 +276,36 @@ TEST(DamagedInput, EverySeedReadsAndSaves) {
     expect_success(path);
     const std::string extension = entry.path().extension().string();
     const bool unserved = extension == ".mpc" || extension == ".wv" || extension == ".spx";
-    expect_saved_or_unchanged(path,
-                              {{"title", std::string(3000, 't')},
-                               {"description", std::string(2000, 'd')},
-                               {"cover_path", path_text(testing::write_fixture("cover.png"))}},
-                              unserved ? "Failed to get tag" : "");
+    expect_saved_or_unchanged(path, growing_write(), unserved ? "Failed to get tag" : "");
   }
   EXPECT_GT(seeds, 30);
+}
+
+// The peer projects' test files that the reference check reads (the peer_references fixture
+// takes them out of their tarballs): other writers' layouts and damaged files, which reach parsers
+// our own fixtures do not. Each reads, and each write saves or leaves it as it was (many are
+// damaged: the reference check says which refuse and why).
+TEST(DamagedInput, EveryPeerFileReadsAndSavesOrStaysAsItWas) {
+  testing::StderrCapture quiet;
+  int files = 0;
+  for (const auto& project :
+       std::filesystem::directory_iterator(testing::fixture_root() / "peer-files")) {
+    if (!project.is_directory()) continue;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(project.path() / "files")) {
+      if (!entry.is_regular_file()) continue;
+      SCOPED_TRACE(path_text(entry.path()));
+      ++files;
+      const testing::TempDir dir;
+      const auto path = dir.path() / entry.path().filename();
+      std::filesystem::copy_file(entry.path(), path);
+      expect_success(path);
+      for (const Json& write : {growing_write(), kShrinkingWrite}) {
+        expect_saved_or_unchanged(path, write, std::nullopt);
+      }
+    }
+  }
+  EXPECT_GT(files, 200);
 }
 
 }  // namespace

@@ -68,16 +68,21 @@ DEPARTURES = [
     Departure("taglib", "compressed_id3_frame.mp3", "tags", MUTAGEN_LOST,
               CUT + "its ID3v2 header claims 5,694 bytes, the file holds 5,000: mutagen refuses "
               "the tag, TagLib reads the frames present"),
-    Departure("taglib", "compressed_id3_frame.mp3", "write", REFUSED_SAVE + "a change of bytes",
-              "the same cut copy: its tag runs past the end of the file"),
     Departure("taglib", "excessive_alloc.mp3", "tags", MUTAGEN_LOST,
               CUT + "its ID3v2 header claims 1,514 bytes, the file holds 925"),
-    Departure("taglib", "excessive_alloc.mp3", "write", REFUSED_SAVE + "a change of bytes",
-              "the same cut copy: its tag runs past the end of the file"),
     Departure("taglib", "w000.mp3", "tags", MUTAGEN_LOST,
               CUT + "its ID3v2 header claims 815 bytes, the file holds 512"),
-    Departure("taglib", "w000.mp3", "write", REFUSED_SAVE + "a change of bytes",
-              "the same cut copy: its tag runs past the end of the file"),
+    *[Departure("taglib", name, "write", "mutagen cannot read the original's id3v2",
+                "the same cut copy: the save reads the frames the file holds, the tag's claim cut "
+                "to the file, and lays the tag out anew, which mutagen reads; what it kept of the "
+                "original cannot be judged, as mutagen refuses that")
+      for name in ("compressed_id3_frame.mp3", "excessive_alloc.mp3", "w000.mp3")],
+    Departure("taglib", "mpeg2.mp3", "duration", "5.14612 s",
+              CUT + "its Xing header claims 206,232 frames (5,387 s); after that header's frame "
+              "the file holds 196 MPEG-2 frames and the start of one more, 197 x 576 samples: "
+              "5.146 s. ffmpeg decodes the same frames and drops the 1,105 samples (0.050 s) of "
+              "encoder and decoder delay that its LAME header names (5.096 s), which TagLib "
+              "does not drop from a whole file either"),
     Departure("taglib", "extended-header.mp3", "tags", MUTAGEN_LOST,
               "an ID3v2.4 tag with an extended header and no audio after it: mutagen reads the "
               "extended header and then the tag's whole size after it, 12 bytes past the end"),
@@ -94,9 +99,15 @@ DEPARTURES = [
     Departure("taglib", "segfault.aif", "write", "mutagen cannot read the saved file",
               "damaged (a fuzzer's file of 31 bytes): mutagen parses its chunks neither before "
               "nor after the save"),
-    Departure("taglib", "invalid-chunk.wav", "write", REFUSED_SAVE + "the new version does not",
-              "damaged (a fuzzer's file of 40 bytes, no fmt chunk): the tag written does not "
-              "read back"),
+    Departure("taglib", "invalid-chunk.wav", "write", "mutagen cannot read the saved file",
+              "damaged (a fuzzer's file of 40 bytes): it has no fmt chunk, so neither mutagen nor "
+              "ffmpeg reads it, before the save or after; the save puts the tag in an ID3 chunk "
+              "after its last chunk, ahead of the 18 bytes of no chunk that follow it"),
+    Departure("taglib", "segfault.wav", "write", REFUSED_SAVE + "the WAV's data chunk gives no",
+              "damaged (a fuzzer's file of 30 bytes): its fmt chunk holds 2 bytes, no format, so "
+              "neither mutagen nor ffmpeg reads it; its empty data chunk ends the file, which a "
+              "save keeps so only in a WAV with a format: after a tag chunk, players would read "
+              "the tag as audio"),
     Departure("taglib", "infloop.m4a", "duration", NO_AUDIO,
               "damaged (a fuzzer's file): its last box claims 48 bytes more than the file holds; "
               "the movie header gives 270 s, ffmpeg finds no audio"),
@@ -130,10 +141,16 @@ DEPARTURES = [
     Departure("mutagen", "52-too-short-block-size.flac", "tags", "title None, mutagen:",
               "damaged: its comment block's length is short of the comment it holds; mutagen "
               "reads the comment past the block's end, TagLib within it"),
+    Departure("mutagen", "52-too-short-block-size.flac", "write",
+              REFUSED_SAVE + "the Vorbis comment's fields go on past the end of its 48 bytes",
+              "the same block: TagLib reads none of the fields past its end, which a save would "
+              "drop"),
     Departure("mutagen", "ooming-header.flac", "write", REFUSED_READ,
               CUT + "STREAMINFO and a comment block not marked as the last, then the end of "
               "the file (86 bytes); neither mutagen nor ffmpeg reads it"),
-    *[Departure(project, "adif.aac", "write", REFUSED_SAVE + "the new version does not read back",
+    *[Departure(project, "adif.aac", "write",
+                REFUSED_SAVE + "the new version does not read back: the tag library finds no "
+                "valid AAC (ADTS) data in it",
                 "an ADIF stream, not the ADTS the extension names: once a tag is ahead of it "
                 "the reader finds no stream")
       for project in ("mutagen", "quodlibet")],
@@ -141,6 +158,11 @@ DEPARTURES = [
               "TagLib counts every frame its Xing header names (1.08 s); ffmpeg's decoder drops "
               "the encoder delay and padding of its LAME header (1.011 s), ffprobe estimates from "
               "the file's size, the tags Audacious appends included (1.246 s)"),
+    Departure("mutagen", "bad-POPM-frame.mp3", "duration", "0.026122448 s",
+              CUT + "its Xing header claims 7,230 frames (188.9 s); after that header's frame the "
+              "file holds 21 bytes of one more, timed as that frame (0.026 s), as ffmpeg decodes "
+              "a cut last frame (TagLib's mpeg2.mp3); here ffmpeg gives up before the frame, "
+              "which it cannot read whole, and finds no audio"),
     Departure("mutagen", "bad-TYER-frame.mp3", "write", "id3v2 gained TDRC\tTDRC(text=[''])",
               "its TYER frame holds a byte-order mark in a Latin-1 text: mutagen's update to "
               "ID3v2.4 drops it, TagLib's gives an empty TDRC"),
@@ -152,46 +174,6 @@ DEPARTURES = [
     Departure("libimage-exiftool-perl", "FLAC.ogg", "write", REFUSED_READ + "the content is not",
               "Ogg FLAC in a .ogg file: not the Ogg Vorbis the extension names, so the read "
               "fails (mutagen's Ogg Vorbis reader refuses it too)"),
-]
-
-# Failures that work under way mends, each with the work that mends it first (id3-frames,
-# containers); a row goes once that work is in.
-MENDED_BY_WORK_UNDER_WAY = [
-    *[Departure(project, name, "write", REFUSED_SAVE + "the WAV's data chunk gives its size as 0",
-                "containers: a data chunk of size 0 (ffmpeg writing to a pipe) gets the size of "
-                "the audio there, and the save goes on")
-      for project, name in (("taglib", "segfault.wav"), ("taglib", "zero-size-chunk.wav"),
-                            ("libimage-exiftool-perl", "RIFF.wav"))],
-    Departure("taglib", "garbage.mp3", "duration", "1887.16 s",
-              "containers: its Xing header claims 72,243 frames, the file holds about 28"),
-    Departure("mutagen", "bad-POPM-frame.mp3", "duration", "188.865 s",
-              "containers: its Xing header claims 7,230 frames, the file holds 2 (after the "
-              "mend the row moves to the departures: no reference finds audio)"),
-    *[Departure(project, name, "write",
-                REFUSED_SAVE + "the save would change the stream serial number or the granule",
-                "containers: the comment's last page also starts the setup header; once the "
-                "comment (with the cover) outgrows it, the setup header starts a page of its "
-                "own, of granule -1 (no packet ends there) where the old page gave 0: every "
-                "packet is kept, and the save refuses")
-      for project, name in (("mutagen", "multipage-setup.ogg"),
-                            ("libimage-exiftool-perl", "Vorbis.ogg"))],
-    Departure("libimage-exiftool-perl", "AIFF.aif", "write", "id3v2 lost TCMP",
-              "id3-frames: the last frame of its ID3v2.2 tag (TCP) ends the tag with no "
-              "padding, which TagLib never reads, so the save drops it"),
-    Departure("mutagen", "52-too-short-block-size.flac", "write", "vorbis lost DATE",
-              "id3-frames: the save writes a new comment without the fields past the block's "
-              "end that TagLib did not read; the save guard refuses it (the row then moves to "
-              "the departures: a damaged file refused)"),
-    Departure("beets", "soundcheck-nonascii.m4a", "write", "mp4 lost ----:com.apple.iTunes:iTunNO",
-              "id3-frames: TagLib reads a UTF-8 item up to its first NUL and writes it back "
-              "without the rest (NULs and U+FFFD); the save guard's walk of MP4 items refuses it"),
-]
-
-# Faults that no work under way mends yet; a row goes with its fix.
-OPEN_FAULTS = [
-    Departure("mutagen", "almostempty.mpc", "duration", "97391.5",
-              "17 bytes (\"ID3 dsfdsfds MP+\" and a line feed): TagLib takes the \"MP+\" as a "
-              "Musepack SV7 header and reads its frame count from past the end: 27 hours"),
 ]
 
 RECORD_KEYS = {"format", "duration", "title", "artist", "album", "genre", "comment",
@@ -467,7 +449,7 @@ def judge(case, record, result, cover, host):
 
 def compare_with_table(project, cases):
     """The failures outside the table, and the table's rows of checks that passed."""
-    table = [d for d in DEPARTURES + MENDED_BY_WORK_UNDER_WAY + OPEN_FAULTS if d.project == project]
+    table = [d for d in DEPARTURES if d.project == project]
     rows = {(d.path, d.check): d for d in table}
     assert len(rows) == len(table), "two rows of the table name one check of one file"
     unexpected, matched = [], set()

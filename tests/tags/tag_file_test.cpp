@@ -163,5 +163,45 @@ TEST(TagFile, OpensNothingOutsideTheContainerTable) {
   EXPECT_EQ(TagFile::open(""), nullptr);
 }
 
+std::string le32(std::uint32_t n) {
+  return {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+          static_cast<char>(n >> 24)};
+}
+
+// A Musepack SV7 header (56 bytes) of `frames` frames at 44.1 kHz. TagLib takes its gapless word
+// from bytes 5 to 8, the frame count's upper bytes and the first of `flags`: 0x81 there sets the
+// word's flag and 16 unused samples in the last frame.
+std::string sv7_header(std::uint32_t frames, std::uint32_t flags) {
+  const std::string header = "MP+\x07" + le32(frames) + le32(flags);
+  return header + std::string(56 - header.size(), '\0');
+}
+
+// Headers whose counts give no samples, where TagLib's unsigned differences wrapped to a day or
+// more: a file that ends inside its header, and differences that would go below 0.
+TEST(TagFile, MusepackHeadersWithoutSamplesHaveNoDuration) {
+  const std::string id3v2_header("ID3\x04\0\0\0\0\0\0", 10);
+  const std::string audio(2048, '\0');
+  // SV8: a stream header of 0 samples, 100 of them the silence at the start.
+  const std::string sv8 = std::string("MPCKSH\x0c\0\0\0\0\x08\x00\x64\x00\x11", 15);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kCases[] = {
+      {"the file ends inside the SV7 header", id3v2_header + "MP+\x07" + le32(0)},
+      {"no frames, 576 samples of the last unused", sv7_header(0, 0) + audio},
+      {"no frames, gapless, 16 samples of the last unused", sv7_header(0, 0x81) + audio},
+      {"SV8: more silence at the start than samples", sv8 + audio},
+  };
+  const testing::TempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir.path() / "cut.mpc";
+    testing::write_file_bytes(path, c.bytes);
+    const auto file = TagFile::open(path_text(path));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->duration(), 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace quillmoor

@@ -49,6 +49,10 @@ const Layout kLayouts[] = {
      OldTag::dropped, false},
     {"comment_page_audio.ogg", "the comment's page ends audio packets: its granule stays", true,
      OldTag::kept, false},
+    {"setup_across_pages.ogg",
+     "the comment's last page starts the setup header: laid out anew, the setup header starts a "
+     "page that ends no packet",
+     true, OldTag::kept, false},
     {"chained.ogg", "three Vorbis streams, timed together, the first one's tags", true,
      OldTag::kept, true},
     {"chained.opus", "two Opus streams", true, OldTag::kept, true},
@@ -59,6 +63,8 @@ const Layout kLayouts[] = {
     {"pipe.wav", "sizes 0xFFFFFFFF: the data chunk gets the size of the audio there", false,
      OldTag::none, false},
     {"zero_size_data.wav", "data size 0: the same", false, OldTag::none, false},
+    {"empty_recording.wav", "data size 0, no audio after it: the data chunk still ends the file",
+     false, OldTag::none, false},
     {"interrupted.wav", "cut short: the same, the ID3 chunk ahead of the data read", true,
      OldTag::kept, false},
 };

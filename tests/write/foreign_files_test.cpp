@@ -131,6 +131,12 @@ const ForeignFile kFiles[] = {
      131679},
     {"v24_footer.mp3", "an ID3v2.4 footer: the short frame before it is read",
      named_fields("Footer"), 3.03},
+    {"nul_in_items.m4a",
+     "MP4 texts that hold NULs (a freeform item, the comment) are read and written back whole",
+     {{ItemKey::track_title, "NUL Title"},
+      {ItemKey::track_artist, "NUL Artist"},
+      {ItemKey::comment, std::string("First part\0second part", 22)}},
+     3.023},
 };
 
 fs::path foreign_file(std::string_view name) {

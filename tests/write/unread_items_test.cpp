@@ -1,9 +1,10 @@
 // Files whose tags TagLib reads less of than they hold, whatever patch (made by
 // tests/fixtures/foreign_files.py): an artist of GBK bytes in a UTF-8 field, which TagLib decodes
-// to nothing, in a tag of every kind, and an ID3v2 frame that claims more bytes than the tag has
-// left, which TagLib does not read at all. A save that
+// to nothing, in a tag of every kind, an ID3v2 frame that claims more bytes than the tag has
+// left, which TagLib does not read at all, a Vorbis comment field whose text TagLib ends at a NUL
+// inside it, and a FLAC comment block whose length ends inside its first field. A save that
 // keeps such an item fails, naming it, and leaves the file byte for byte as it was: TagLib would
-// write back its empty reading. A save that replaces the item goes through.
+// write back its reading. A save that replaces the item goes through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,32 +25,42 @@ namespace fs = std::filesystem;
 using testing::path_text;
 
 struct UnreadFile {
-  const char* name;  // in the write set's foreign/
-  const char* item;  // as the error names it
-  // Whether TagLib lacks the item (it drops undecodable Vorbis comment fields, and a frame cut
-  // short) or keeps it empty (ID3v2, APE, MP4).
-  bool dropped;
-  bool artist;  // whether the item is the artist, which a request may replace
+  const char* name;   // in the write set's foreign/
+  std::string error;  // the save's, after "Failed to save tags: "
+  bool artist;        // whether the item is the artist, which a request may replace
 };
 
 void PrintTo(const UnreadFile& c, std::ostream* out) { *out << c.name; }
 
+// TagLib lacks the item: it drops undecodable Vorbis comment fields, and a frame cut short.
+std::string dropped(const std::string& item) {
+  return "the tag library does not read the " + item + " that the file holds; a save would drop it";
+}
+
+// TagLib keeps the item empty (ID3v2, APE, MP4).
+std::string blanked(const std::string& item) {
+  return "the tag library reads the text of the " + item +
+         " as empty where the file holds some; a save would blank it";
+}
+
 const UnreadFile kFiles[] = {
-    {"gbk_artist.mp3", "ID3v2 frame TPE1", false, true},
-    {"gbk_artist.ape", "APE item ARTIST", false, true},
-    {"gbk_artist.flac", "Vorbis comment field ARTIST", true, true},
-    {"gbk_artist.ogg", "Vorbis comment field ARTIST", true, true},
-    {"gbk_artist.m4a", "MP4 item \u00a9ART", false, true},
-    {"frame_past_tag.mp3", "ID3v2 frame TENC", true, false},
+    {"gbk_artist.mp3", blanked("ID3v2 frame TPE1"), true},
+    {"gbk_artist.ape", blanked("APE item ARTIST"), true},
+    {"gbk_artist.flac", dropped("Vorbis comment field ARTIST"), true},
+    {"gbk_artist.ogg", dropped("Vorbis comment field ARTIST"), true},
+    {"gbk_artist.m4a", blanked("MP4 item \u00a9ART"), true},
+    {"frame_past_tag.mp3", dropped("ID3v2 frame TENC"), false},
+    {"nul_in_field.flac",
+     "the tag library reads the text of the Vorbis comment field LYRICS only up to a NUL in it; "
+     "a save would cut what follows",
+     false},
+    {"short_comment_block.flac",
+     "the Vorbis comment's fields go on past the end of its 28 bytes, where other readers read "
+     "them: the tag library reads none of them, and a save would drop them",
+     false},
 };
 
-std::string expected_error(const UnreadFile& c) {
-  const std::string item = std::string("the ") + c.item;
-  return c.dropped ? "Failed to save tags: the tag library does not read " + item +
-                         " that the file holds; a save would drop it"
-                   : "Failed to save tags: the tag library reads the text of " + item +
-                         " as empty where the file holds some; a save would blank it";
-}
+std::string expected_error(const UnreadFile& c) { return "Failed to save tags: " + c.error; }
 
 fs::path copy(const UnreadFile& c, const testing::TempDir& dir) {
   const fs::path original = testing::write_fixture(std::string("foreign/") + c.name);

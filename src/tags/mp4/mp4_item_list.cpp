@@ -87,9 +87,7 @@ void add_item(std::vector<TagItem>& items, const std::string& name, std::string_
       item_of(name == "gnre" ? native_item_names(ItemKey::genre).mp4_atom : name, std::move(key));
   for (const DataBox& box : boxes) {
     TagItem& value = items.emplace_back(item);
-    if (box.type == kUtf8Type) {
-      value.text = holds_characters(box.payload) ? ItemText::characters : ItemText::empty;
-    }
+    if (box.type == kUtf8Type) set_utf8_text(value, box.payload);
   }
 }
 
@@ -126,7 +124,7 @@ std::vector<TagItem> parsed_mp4_items(const TagLib::MP4::Tag& tag) {
     std::size_t count = 1;
     if (value.type() == Type::StringList) {
       for (const TagLib::String& text : value.toStringList()) {
-        items.emplace_back(item).text = text.isEmpty() ? ItemText::empty : ItemText::characters;
+        set_utf8_text(items.emplace_back(item), utf8_text(text));
       }
       continue;
     }

@@ -45,7 +45,8 @@ bool comment_fields_wrap_in(ByteSource& file, OggCodec codec) {
 }  // namespace
 
 Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
-  if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; })) {
+  if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; }) !=
+      VorbisFieldsEnd::wraps) {
     return Status::success();
   }
   return Status::failure(kCommentParsedAgainAndAgain);

@@ -35,6 +35,7 @@ std::optional<OggCommentRegion> comment_region(ByteSource& file, const OggCommen
       }
     }
     std::uint64_t data = ogg_page_data(*page);
+    bool packet_ends = false;
     for (const char lacing : page->segments) {
       const auto size = static_cast<unsigned char>(lacing);
       if (inside) {
@@ -49,11 +50,12 @@ std::optional<OggCommentRegion> comment_region(ByteSource& file, const OggCommen
       data += size;
       new_packet = size < 255;
       if (new_packet) ++packet;
+      packet_ends = packet_ends || new_packet;
     }
     if (inside) {
       ++region.pages;
       region.range.length = page->offset + page->size - region.range.offset;
-      region.last_granule = page->granule_position;
+      if (packet_ends) region.last_granule = page->granule_position;
       region.last_continues = !new_packet;
       if (!region.last_continues) region.open_bytes = 0;
       if (packet > 1) {

@@ -22,8 +22,10 @@ namespace quillmoor::tags {
 struct OggCommentRegion {
   ByteRange range;
   std::size_t pages = 0;
-  std::uint32_t serial = 0;       // of the first page
-  std::int64_t last_granule = 0;  // of the last page
+  std::uint32_t serial = 0;  // of the first page
+  // Of the last page on which a packet ends: a page that ends none has -1, by the format, whatever
+  // the page it replaces gave.
+  std::int64_t last_granule = 0;
   // The packets with a part on those pages, in order, each with that part only; the comment's
   // place holds nothing.
   std::vector<std::string> packets;

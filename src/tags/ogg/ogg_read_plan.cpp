@@ -56,7 +56,7 @@ VorbisCommentWalk walk_comment(OggPacket& packet, const ByteRange& comment, bool
   std::vector<ByteRange> names;  // in the packet
   bool listed = skip_pictures;
   VorbisCommentWalk walked;
-  walked.fields_wrap = !walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
+  walked.fields_wrap = walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
     auto name = vorbis_field_name(packet, field);
     if (!name) return true;
     if (listed) {
@@ -75,7 +75,7 @@ VorbisCommentWalk walk_comment(OggPacket& packet, const ByteRange& comment, bool
     }
     empty.add(std::move(*name), field);
     return true;
-  });
+  }) == VorbisFieldsEnd::wraps;
   walked.empty_fields = std::move(empty).take();
   if (!listed) return walked;
   for (const ByteRange& name : names) {

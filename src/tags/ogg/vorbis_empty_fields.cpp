@@ -15,11 +15,11 @@ VorbisCommentWalk walk_vorbis_comment(tags::ByteSource& source, const tags::Byte
   EmptyVorbisFields empty;
   VorbisCommentWalk walk;
   walk.fields_wrap =
-      !tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
+      tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
         if (std::optional<std::string> name = tags::vorbis_field_name(source, field))
           empty.add(std::move(*name), field);
         return true;
-      });
+      }) == tags::VorbisFieldsEnd::wraps;
   walk.empty_fields = std::move(empty).take();
   return walk;
 }

@@ -10,9 +10,9 @@ constexpr std::size_t kNameLook = 256;
 
 }  // namespace
 
-bool walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
-                        const std::function<bool(const VorbisField&)>& visit) {
-  if (comment.length == 0 || comment.length > UINT32_MAX) return true;
+VorbisFieldsEnd walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
+                                   const std::function<bool(const VorbisField&)>& visit) {
+  if (comment.length == 0 || comment.length > UINT32_MAX) return VorbisFieldsEnd::whole;
   const auto size = static_cast<std::uint32_t>(comment.length);
   std::string scratch;
   // TagLib's toUInt: as many bytes as there are, none past the end.
@@ -22,19 +22,20 @@ bool walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
         source.look(comment.offset + at, std::min<std::uint32_t>(4, size - at), scratch)));
   };
   std::uint32_t at = 4 + number(0);  // past the vendor string
+  if (at > size || size - at < 4) return VorbisFieldsEnd::cut;
   const std::uint32_t count = number(at);
   at += 4;
-  if (count > (size - 8) / 4) return true;
+  if (count > (size - 8) / 4) return VorbisFieldsEnd::cut;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t length = number(at);
     at += 4;
     const std::uint32_t offset = std::min(at, size);
-    if (length > UINT32_MAX - at) return false;
+    if (length > UINT32_MAX - at) return VorbisFieldsEnd::wraps;
     at += length;
-    if (at > size) return true;
-    if (!visit({comment.offset + offset, std::min(length, size - offset)})) return true;
+    if (at > size) return VorbisFieldsEnd::cut;
+    if (!visit({comment.offset + offset, std::min(length, size - offset)})) break;
   }
-  return true;
+  return VorbisFieldsEnd::whole;
 }
 
 std::optional<std::string> vorbis_field_name(ByteSource& comment, const VorbisField& field) {

@@ -18,11 +18,21 @@ struct VorbisField {
   std::uint64_t length = 0;
 };
 
+// How a walk of the fields ended.
+enum class VorbisFieldsEnd {
+  whole,  // every field the count names, or the visitor stopped the walk
+  // The comment ends before the fields its count names do (some FLAC writers give the block a
+  // length short of its comment): TagLib reads none from there on.
+  cut,
+  // A field's length wraps TagLib's 32-bit position: TagLib would go back over the same bytes, as
+  // many times as the field count says.
+  wraps,
+};
+
 // Calls `visit` with each field TagLib takes from the `comment` bytes of `source`, in order,
-// until it returns false. False where a field's length wraps TagLib's 32-bit position, where the
-// walk ends: TagLib would go back over the same bytes, as many times as the field count says.
-bool walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
-                        const std::function<bool(const VorbisField&)>& visit);
+// until it returns false or the walk meets one of the ends above.
+VorbisFieldsEnd walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
+                                   const std::function<bool(const VorbisField&)>& visit);
 
 // The field's name, its bytes before the first "="; none where TagLib discards the field for
 // want of one.

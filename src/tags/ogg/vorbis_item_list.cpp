@@ -1,6 +1,7 @@
 #include "tags/ogg/vorbis_item_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,20 @@ TagItem item_of(std::string upper_name) {
   return item;
 }
 
+// Whether the fields that `comment` cuts short, all that its count names, lie whole in the rest of
+// `source`.
+bool fields_go_on(ByteSource& source, const ByteRange& comment) {
+  const std::uint64_t rest = std::min<std::uint64_t>(source.size() - comment.offset, UINT32_MAX);
+  if (rest <= comment.length) return false;
+  return walk_vorbis_fields(source, {comment.offset, rest},
+                            [](const VorbisField&) { return true; }) == VorbisFieldsEnd::whole;
+}
+
 }  // namespace
 
-std::vector<TagItem> stored_vorbis_fields(ByteSource& source, const ByteRange& comment) {
+Outcome<std::vector<TagItem>> stored_vorbis_fields(ByteSource& source, const ByteRange& comment) {
   std::vector<TagItem> items;
-  walk_vorbis_fields(source, comment, [&](const VorbisField& field) {
+  const VorbisFieldsEnd end = walk_vorbis_fields(source, comment, [&](const VorbisField& field) {
     std::optional<std::string> name = vorbis_field_name(source, field);
     if (!name ||
         !std::all_of(name->begin(), name->end(), [](char c) { return c >= 0x20 && c <= 0x7d; })) {
@@ -40,19 +50,24 @@ std::vector<TagItem> stored_vorbis_fields(ByteSource& source, const ByteRange& c
     if (!item.picture) {
       const std::string value = source.read(field.offset + field.length - value_length,
                                             static_cast<std::size_t>(value_length));
-      item.text = holds_characters(value) ? ItemText::characters : ItemText::empty;
+      set_utf8_text(item, value);
     }
     return true;
   });
-  return items;
+  if (end == VorbisFieldsEnd::cut && fields_go_on(source, comment)) {
+    return Outcome<std::vector<TagItem>>::failure(
+        "the Vorbis comment's fields go on past the end of its " + std::to_string(comment.length) +
+        " bytes, where other readers read them: the tag library reads none of them, and a save "
+        "would drop them");
+  }
+  return Outcome<std::vector<TagItem>>::success(std::move(items));
 }
 
 std::vector<TagItem> parsed_vorbis_fields(TagLib::Ogg::XiphComment& comment) {
   std::vector<TagItem> items;
   for (const auto& [name, values] : comment.fieldListMap()) {
     for (const TagLib::String& value : values) {
-      items.emplace_back(item_of(utf8_text(name))).text =
-          value.isEmpty() ? ItemText::empty : ItemText::characters;
+      set_utf8_text(items.emplace_back(item_of(utf8_text(name))), utf8_text(value));
     }
   }
   for (std::size_t i = 0; i < comment.pictureList().size(); ++i) {

@@ -45,15 +45,32 @@ std::optional<double> open_wav_duration(ByteSource& file) {
   return std::nullopt;
 }
 
-void close_open_wav_data(EditStream& stream) {
+bool close_open_wav_data(EditStream& stream) {
   const auto data = open_wav_data(stream);
-  if (!data) return;
+  if (!data) return false;
   const std::uint64_t bytes = stream.size() - data->offset;
-  if (bytes == 0 || bytes > UINT32_MAX) return;
+  if (bytes == 0) return wav_format(stream, riff_chunks(stream, false)).has_value();
+  if (bytes > UINT32_MAX) return false;
   const TagLib::offset_t position = stream.tell();
   stream.seek(static_cast<TagLib::offset_t>(data->size_field));
   stream.writeBlock(TagLib::ByteVector::fromUInt(static_cast<unsigned int>(bytes), false));
   stream.seek(position);
+  return false;
+}
+
+void keep_empty_wav_data_last(EditStream& stream) {
+  for (const RiffChunk& chunk : riff_chunks(stream, false)) {
+    if (chunk.name != "data") continue;
+    if (chunk.size != 0 || chunk.offset == stream.size()) return;
+    const std::uint64_t header = chunk.offset - 8;
+    const std::string bytes = stream.read(header, 8);
+    const TagLib::offset_t position = stream.tell();
+    stream.removeBlock(static_cast<TagLib::offset_t>(header), 8);
+    stream.insert(TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())),
+                  static_cast<TagLib::offset_t>(stream.size()));
+    stream.seek(position);
+    return;
+  }
 }
 
 }  // namespace quillmoor::tags

@@ -27,7 +27,14 @@ std::optional<double> open_wav_duration(ByteSource& file);
 
 // For the editor, before TagLib parses the file: an open-ended data chunk's size set to the bytes
 // up to the end of the file, where the chunk's size field can hold them and they are more than 0,
-// so that TagLib reads the audio and a tag saved after it does not read as audio.
-void close_open_wav_data(EditStream& stream);
+// so that TagLib reads the audio and a tag saved after it does not read as audio. True where
+// there are none, in a file of a format TagLib reads (a recording that never got audio): the
+// chunk stays as it is, and the save must keep it at the end (keep_empty_wav_data_last).
+bool close_open_wav_data(EditStream& stream);
+
+// After TagLib's save of such a file, which appends the new ID3 chunk after the data chunk, where
+// players would read it as audio: the empty data chunk's 8-byte header moves behind the chunks
+// after it, so that it ends the file again.
+void keep_empty_wav_data_last(EditStream& stream);
 
 }  // namespace quillmoor::tags

@@ -80,11 +80,12 @@ Status compare(const WrittenTag& written, const Tag* saved) {
 }  // namespace
 
 Status check_read_back(PieceTable& table, const std::vector<WrittenTag>& written) {
-  const auto reread = TagFile::open(table.path(), table.edited_file());
-  if (!reread) {
+  const auto read = TagFile::read(table.path(), table.edited_file());
+  if (!read.ok()) {
     if (table.fault()) return Status::failure(*table.fault());
-    return Status::failure("the new version does not read back");
+    return Status::failure("the new version does not read back: " + read.error());
   }
+  const std::unique_ptr<TagFile>& reread = read.value();
   const TagType primary = primary_type(reread->container());
   for (const WrittenTag& tag : written) {
     if (tag.in_memory->type() != primary) continue;

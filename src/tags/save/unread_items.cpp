@@ -82,6 +82,10 @@ Status compare(const TagItems& items, const EditedItems& edits) {
       return Status::failure("the tag library reads the text of " + what +
                              " as empty where the file holds some; a save would blank it");
     }
+    if (read->text_length < item.text_length) {
+      return Status::failure("the tag library reads the text of " + what +
+                             " only up to a NUL in it; a save would cut what follows");
+    }
   }
   return Status::success();
 }
@@ -115,14 +119,16 @@ std::optional<TagItems> id3v2_tag_items(TagLib::File& file, ByteSource& original
   return items;
 }
 
-std::optional<TagItems> vorbis_tag_items(Container container, TagLib::File& file,
-                                         ByteSource& original) {
+Outcome<std::optional<TagItems>> vorbis_tag_items(Container container, TagLib::File& file,
+                                                  ByteSource& original) {
+  using Result = Outcome<std::optional<TagItems>>;
   TagItems items{"Vorbis comment field", {}, {}};
   TagLib::Ogg::XiphComment* comment = nullptr;
+  std::optional<Outcome<std::vector<TagItem>>> stored;
   if (auto* f = dynamic_cast<TagLib::FLAC::File*>(&file)) {
     comment = f->xiphComment();
     if (const auto block = flac_comment_block_range(original)) {
-      items.stored = stored_vorbis_fields(original, *block);
+      stored = stored_vorbis_fields(original, *block);
     }
   } else if (dynamic_cast<TagLib::Ogg::File*>(&file)) {
     comment = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag());
@@ -130,12 +136,15 @@ std::optional<TagItems> vorbis_tag_items(Container container, TagLib::File& file
     const std::size_t mark = container == Container::opus    ? kOpusMark
                              : container == Container::speex ? kSpeexMark
                                                              : kVorbisMark;
-    if (packet.found())
-      items.stored = stored_vorbis_fields(packet, ogg_comment_range(packet, mark));
+    if (packet.found()) stored = stored_vorbis_fields(packet, ogg_comment_range(packet, mark));
   }
-  if (!comment) return std::nullopt;
+  if (!comment) return Result::success(std::nullopt);
+  if (stored) {
+    if (!stored->ok()) return Result::failure(stored->error());
+    items.stored = std::move(stored->value());
+  }
   items.parsed = parsed_vorbis_fields(*comment);
-  return items;
+  return Result::success(std::move(items));
 }
 
 std::optional<TagItems> mp4_tag_items(TagLib::File& file, ByteSource& original) {
@@ -170,9 +179,12 @@ Status check_unread_items(Container container, TagLib::File& file, ByteSource& o
       case TagType::id3v2:
         items = id3v2_tag_items(file, original);
         break;
-      case TagType::vorbis_comments:
-        items = vorbis_tag_items(container, file, original);
+      case TagType::vorbis_comments: {
+        auto vorbis = vorbis_tag_items(container, file, original);
+        if (!vorbis.ok()) return Status::failure(vorbis.error());
+        items = std::move(vorbis.value());
         break;
+      }
       case TagType::mp4_ilst:
         items = mp4_tag_items(file, original);
         break;

@@ -1,9 +1,10 @@
 // The first guard of a save, before TagLib writes anything: TagLib writes back each tag as it
-// parsed it, so an item of the file that its parse lacks, or whose text it read as empty, would be
-// dropped or blanked. Each tag the save writes is walked from the file's bytes, apart from TagLib
-// (ID3v2 frames, APE items, Vorbis comment fields, MP4 items: tags/toolkit/tag_items.h), and every
-// item with content that the edit does not replace must be in TagLib's parse, its text not empty
-// where the bytes hold some. Internal to src/tags.
+// parsed it, so an item of the file that its parse lacks, or whose text it read as empty or ended
+// at a NUL, would be dropped, blanked or cut. Each tag the save writes is walked from the file's
+// bytes, apart from TagLib (ID3v2 frames, APE items, Vorbis comment fields, MP4 items:
+// tags/toolkit/tag_items.h), and every item with content that the edit does not replace must be
+// in TagLib's parse, its text not empty where the bytes hold some, a UTF-8 text as long; a Vorbis
+// comment whose fields go on past its end cannot be walked, and fails. Internal to src/tags.
 #pragma once
 
 #include <tfile.h>

@@ -16,4 +16,10 @@ bool holds_characters(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != '\0'; });
 }
 
+void set_utf8_text(TagItem& item, std::string_view bytes) {
+  const std::size_t last = bytes.find_last_not_of('\0');
+  item.text = last == std::string_view::npos ? ItemText::empty : ItemText::characters;
+  item.text_length = last == std::string_view::npos ? 0 : last + 1;
+}
+
 }  // namespace quillmoor::tags

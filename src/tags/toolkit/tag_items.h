@@ -27,6 +27,9 @@ struct TagItem {
   bool description = false;      // one of the format's description fields
   bool picture = false;
   ItemText text = ItemText::unchecked;
+  // Of a UTF-8 text (Vorbis comments, MP4), its bytes up to the last that is not NUL: in the
+  // file, or in TagLib's reading, which ends a text at its first NUL where not patched to keep it.
+  std::size_t text_length = 0;
 };
 
 // The tag model's field whose native names `is_field` accepts, if any.
@@ -35,5 +38,8 @@ std::optional<ItemKey> field_named(const std::function<bool(const NativeItemName
 // Whether text bytes in a one-byte encoding (ISO-8859-1, UTF-8) hold a character: any byte
 // but NUL, which TagLib takes for the text's end.
 bool holds_characters(std::string_view bytes);
+
+// Sets the item's text and text length from its UTF-8 bytes.
+void set_utf8_text(TagItem& item, std::string_view bytes);
 
 }  // namespace quillmoor::tags
