@@ -60,7 +60,7 @@
 #include "platform/file_access.h"
 #include "side_by_side.h"
 #include "tags/file_classes.h"
-#include "tags/ogg/ogg_read_plan.h"
+#include "tags/ogg/vorbis_tag.h"
 #include "tags/read_plans.h"
 #include "tags/save/input_check.h"
 #include "tags/stream/read_stream.h"
@@ -232,12 +232,14 @@ double share_seconds(double warm, const Meter& meter) {
 
 // --- Where a call's time goes ---------------------------------------------------------------
 
-// The bytes of one file in memory, each read and hint recorded when `recording`: the call's
-// reads to replay, and a file that costs its parse no system call.
+// The bytes of one file in memory (as the page cache holds a warm one), each read and hint
+// recorded when `recording`: the call's reads to replay, and a file that costs its parse no
+// system call.
 class MemoryFile final : public quillmoor::RandomAccessFile {
  public:
+  enum class Kind { read, in_memory_read, hint };
   struct Request {
-    bool hint;
+    Kind kind;
     std::uint64_t offset, length;
   };
 
@@ -246,17 +248,25 @@ class MemoryFile final : public quillmoor::RandomAccessFile {
   std::uint64_t size() const override { return bytes_.size(); }
   quillmoor::Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                           std::size_t length) const override {
-    if (recording_) recording_->push_back({false, offset, length});
-    const std::size_t n =
-        offset < bytes_.size() ? std::min<std::uint64_t>(length, bytes_.size() - offset) : 0;
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return quillmoor::Outcome<std::size_t>::success(n);
+    return quillmoor::Outcome<std::size_t>::success(copy(Kind::read, offset, buffer, length));
+  }
+  std::size_t read_in_memory_at(std::uint64_t offset, char* buffer,
+                                std::size_t length) const override {
+    return copy(Kind::in_memory_read, offset, buffer, length);
   }
   void prefetch(std::uint64_t offset, std::uint64_t length) const override {
-    if (recording_) recording_->push_back({true, offset, length});
+    if (recording_) recording_->push_back({Kind::hint, offset, length});
   }
 
  private:
+  std::size_t copy(Kind kind, std::uint64_t offset, char* buffer, std::size_t length) const {
+    if (recording_) recording_->push_back({kind, offset, length});
+    const std::size_t n =
+        offset < bytes_.size() ? std::min<std::uint64_t>(length, bytes_.size() - offset) : 0;
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+
   const std::string& bytes_;
   std::vector<Request>* recording_;
 };
@@ -267,10 +277,15 @@ void replay(const std::string& path, const std::vector<MemoryFile::Request>& req
   auto file = quillmoor::ReadOnlyFile::open(path);
   if (!file.ok()) return;
   for (const auto& request : requests) {
-    if (request.hint) {
+    if (request.kind == MemoryFile::Kind::hint) {
       file.value().prefetch(request.offset, request.length);
+      continue;
+    }
+    if (buffer.size() < request.length) buffer.resize(request.length);
+    if (request.kind == MemoryFile::Kind::in_memory_read) {
+      benchmark::DoNotOptimize(
+          file.value().read_in_memory_at(request.offset, buffer.data(), request.length));
     } else {
-      if (buffer.size() < request.length) buffer.resize(request.length);
       benchmark::DoNotOptimize(file.value().read_at(request.offset, buffer.data(), request.length));
     }
   }
@@ -298,11 +313,12 @@ void parse_and_walk(const std::string& path, const std::string& bytes,
 void plan_and_parse(quillmoor::Container container, const std::string& path,
                     const std::string& bytes, bool taglib) {
   quillmoor::tags::ReadStream stream(path, std::make_unique<MemoryFile>(bytes));
-  quillmoor::tags::plan_reads(container, stream, quillmoor::PictureBytes::not_needed);
-  const auto reading = quillmoor::tags::check_taglib_input(container, stream);
+  const quillmoor::VorbisCommentWalk walked =
+      quillmoor::tags::plan_reads(container, stream, quillmoor::PictureBytes::not_needed);
+  const auto reading = quillmoor::tags::check_taglib_input(container, stream, walked.fields_wrap);
   if (!reading.ok() || !taglib) return;
   benchmark::DoNotOptimize(quillmoor::tags::open_taglib_file(
-      container, quillmoor::tags::TagLibUse::read,
+      container, quillmoor::tags::TagLibUse::read_without_picture_bytes,
       reading.value() == quillmoor::tags::TagLibReading::whole, stream));
 }
 
@@ -358,7 +374,7 @@ Split split(const Set& set, int passes) {
       planned;
   const double copies = per_call([&](std::size_t) {
     for (const auto& request : requests) {
-      if (request.hint) continue;
+      if (request.kind == MemoryFile::Kind::hint) continue;
       if (buffer.size() < request.length) buffer.resize(request.length);
       MemoryFile(bytes).read_at(request.offset, buffer.data(), request.length);
       benchmark::DoNotOptimize(buffer.data());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -48,23 +49,25 @@ const Patterns& patterns() {
   return compiled;
 }
 
-void replace_literal(std::string& text, std::string_view from, std::string_view to) {
+// Every `from` in `text` replaced by `to`, which is no longer, left to right, in place: the
+// bytes still to be searched lie at or after those being written.
+void replace_shorter(std::string& text, std::string_view from, std::string_view to) {
   std::size_t hit = text.find(from);
   if (hit == std::string::npos) return;
-  std::string out;
-  std::size_t pos = 0;
-  for (; hit != std::string::npos; hit = text.find(from, pos)) {
-    out.append(text, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
+  char* const bytes = text.data();
+  std::size_t written = hit, read = hit;
+  for (; hit != std::string::npos; hit = text.find(from, read)) {
+    std::memmove(bytes + written, bytes + read, hit - read);
+    written += hit - read;
+    std::memcpy(bytes + written, to.data(), to.size());
+    written += to.size();
+    read = hit + from.size();
   }
-  out.append(text, pos);
-  text = std::move(out);
+  std::memmove(bytes + written, bytes + read, text.size() - read);
+  text.resize(written + text.size() - read);
 }
 
-bool is_credit_separator(char32_t c) {
-  return c == U',' || c == U';' || c == U'\u3002' || c == U'\uFF0C' || c == U'\uFF1B';
-}
+constexpr std::string_view kCreditSeparators[] = {",", ";", "\u3002", "\uFF0C", "\uFF1B"};
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -101,27 +104,35 @@ std::string find_credit(const Regex& pattern, const std::string_view (&labels)[N
 std::string clean(std::string_view text, Utf8Check utf8) {
   const Patterns& p = patterns();
   std::string out(text);
+  const auto replace = [&](const Regex& pattern, std::string_view replacement) {
+    out = pattern.replace_all(out, replacement, utf8);
+  };
   // Each pattern runs only where the text holds what it needs to match: every tag starts with
   // "<", and most descriptions are plain text. A replacement never makes such a start where
   // there was none.
   if (contains(out, "<")) {
     for (const std::string_view line_break : {"<br>", "<br/>", "<br />"}) {
-      replace_literal(out, line_break, "\n");
+      replace_shorter(out, line_break, "\n");
     }
-    if (has_tag_start(out, "<")) out = p.paragraph_opener.replace_all(out, "\n", utf8);
-    if (has_tag_start(out, "</")) out = p.paragraph_closer.replace_all(out, "\n", utf8);
-    if (contains(out, "<")) out = p.any_tag.replace_all(out, "", utf8);
+    if (has_tag_start(out, "<")) replace(p.paragraph_opener, "\n");
+    if (has_tag_start(out, "</")) replace(p.paragraph_closer, "\n");
+    if (contains(out, "<")) replace(p.any_tag, "");
   }
   // After the tags are gone, so that an escaped "<" never starts a tag; "&amp;" goes first.
-  constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
-  for (const auto& [entity, character] : kEntities) replace_literal(out, entity, character);
+  if (contains(out, "&")) {
+    constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&nbsp;", " "}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (const auto& [entity, character] : kEntities) replace_shorter(out, entity, character);
+  }
   // A run of one space becomes itself: only a tab, a no-break space or two spaces change text.
   if (contains(out, "\t") || contains(out, "\u00A0") || contains(out, "  ")) {
-    out = p.blank_run.replace_all(out, " ", utf8);
+    replace(p.blank_run, " ");
   }
-  if (contains(out, "\n\n")) out = p.line_feed_run.replace_all(out, "\n", utf8);
-  return std::string(trim_white_space(out));
+  if (contains(out, "\n\n")) replace(p.line_feed_run, "\n");
+  const std::string_view trimmed = trim_white_space(out);
+  const auto begin = static_cast<std::size_t>(trimmed.data() - out.data());
+  out.erase(begin + trimmed.size()).erase(0, begin);
+  return out;
 }
 
 }  // namespace
@@ -132,14 +143,14 @@ std::string clean_description(std::string_view text) {
 
 std::string cut_credit_name(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
-  std::size_t pos = 0;
-  while (pos < trimmed.size()) {
-    const std::size_t start = pos;
-    const auto c = next_code_point(trimmed, pos);
-    if (c && is_credit_separator(*c))
-      return std::string(trim_white_space(trimmed.substr(0, start)));
-  }
-  return std::string(trimmed);
+  // The separators' UTF-8 forms found as bytes: their first bytes (ASCII or a lead byte) never lie
+  // inside another character, so the first found is the first separator, whatever else the text
+  // holds.
+  std::size_t cut = std::string_view::npos;
+  for (const std::string_view separator : kCreditSeparators)
+    cut = std::min(cut, trimmed.find(separator));
+  return std::string(cut == std::string_view::npos ? trimmed
+                                                   : trim_white_space(trimmed.substr(0, cut)));
 }
 
 void refine_description(Json& metadata) {
@@ -152,18 +163,19 @@ void refine_description(Json& metadata) {
   if (cleaned.empty()) return;
 
   const Patterns& p = patterns();
-  const std::string author = find_credit(p.author, kAuthorLabels, cleaned);
-  const std::string narrator = find_credit(p.narrator, kNarratorLabels, cleaned);
+  std::string author = find_credit(p.author, kAuthorLabels, cleaned);
+  std::string narrator = find_credit(p.narrator, kNarratorLabels, cleaned);
   const auto artist = metadata.find("artist");
   const std::string artist_before(artist != metadata.end() && artist->is_string()
                                       ? trim_white_space(artist->get_ref<const std::string&>())
                                       : std::string_view());
 
   *description = std::move(cleaned);
-  if (!author.empty()) metadata["album_artist"] = author;
+  if (!author.empty()) metadata["album_artist"] = std::move(author);
   if (!narrator.empty()) {
-    metadata["narrator"] = narrator;
-    if (artist_before.empty() || artist_before == narrator) metadata["artist"] = narrator;
+    const bool as_artist = artist_before.empty() || artist_before == narrator;
+    if (as_artist) metadata["artist"] = narrator;
+    metadata["narrator"] = std::move(narrator);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "extract/extract_metadata.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,16 +31,16 @@ void read_tag_fields(const TagFile& file, Json& metadata) {
       {ItemKey::genre, "genre"},
   };
   for (const auto& [key, name] : kFields) {
-    if (auto text = tag->first_text(key)) metadata[name] = fix_text_encoding(*text);
+    if (auto text = tag->first_text(key)) metadata[name] = fix_text_encoding(std::move(*text));
   }
   if (auto comment = tag->first_text(ItemKey::comment)) {
-    std::string repaired = fix_text_encoding(*comment);
+    std::string repaired = fix_text_encoding(std::move(*comment));
     metadata["comment"] = repaired;
     metadata["description"] = std::move(repaired);
   } else if (auto description = tag->description_text()) {
     // Where ffmpeg and audiobook tools keep the synopsis: the probe stage would find it too, but
     // does not run for a file whose tags gave a title and a cover.
-    metadata["description"] = fix_text_encoding(*description);
+    metadata["description"] = fix_text_encoding(std::move(*description));
   }
 }
 
@@ -71,14 +72,16 @@ MethodResult handle_extract_metadata(Json params) {
 
   // What a save stopped on its way left half written is its old version again before it is read;
   // where that cannot be done now, the file is read as it is (the next save tries again).
-  static_cast<void>(restore_interrupted_save(*path));
+  auto opened = open_for_reading(*path);
 
   // One parse serves both the tag pass and the tag-picture pass. Where a cover file is already
   // beside the audio file, the tags' pictures are not read from it at all.
   std::optional<std::string> existing_cover =
       extract_cover ? existing_cover_for(*path) : std::nullopt;
   const auto file =
-      TagFile::open(*path, existing_cover ? PictureBytes::not_needed : PictureBytes::needed);
+      opened.ok() ? TagFile::open(*path, std::make_unique<ReadOnlyFile>(std::move(opened.value())),
+                                  existing_cover ? PictureBytes::not_needed : PictureBytes::needed)
+                  : nullptr;
   if (file) read_tag_fields(*file, metadata);
   const bool cover_found =
       extract_cover && file &&

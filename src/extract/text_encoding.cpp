@@ -12,11 +12,11 @@
 
 namespace quillmoor {
 
-std::string fix_text_encoding(std::string_view text) {
+std::string fix_text_encoding(std::string text) {
   // ASCII is the same in every reading below: nothing to repair.
   if (std::all_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::string(text);
+    return text;
   }
   // The Latin-1 reading turned each byte into one character below U+0100; undo it.
   std::string bytes;
@@ -24,7 +24,7 @@ std::string fix_text_encoding(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto code_point = next_code_point(text, pos);
-    if (!code_point || *code_point >= 0x100) return std::string(text);
+    if (!code_point || *code_point >= 0x100) return text;
     bytes.push_back(static_cast<char>(*code_point));
   }
 
@@ -44,7 +44,7 @@ std::string fix_text_encoding(std::string_view text) {
   } else if (DecodedText gbk = decode_gb18030(raw); !gbk.malformed && !holds_latin1_word(raw)) {
     decoded = std::move(gbk.text);
   }
-  return decoded ? std::move(*decoded) : std::string(text);
+  return decoded ? std::move(*decoded) : std::move(text);
 }
 
 }  // namespace quillmoor

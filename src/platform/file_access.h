@@ -26,12 +26,26 @@ class RandomAccessFile {
   // A hint that [offset, offset + length) will be read soon: the system may start fetching it
   // from the disk meanwhile, so that its wait overlaps that of the reads before it.
   virtual void prefetch(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
+  // Up to `length` bytes at `offset`, as far as they are in memory now (from the first on): never
+  // waits for the disk. 0 where not even the first is, where the system cannot tell without
+  // waiting, and where anything goes wrong (a read_at() then says what).
+  virtual std::size_t read_in_memory_at(std::uint64_t /*offset*/, char* /*buffer*/,
+                                        std::size_t /*length*/) const {
+    return 0;
+  }
+};
+
+// Whether a symbolic link that the path's last component names is opened as the file it names.
+enum class LastLink {
+  followed,
+  // The open fails for such a path (POSIX; Windows follows it all the same).
+  refused,
 };
 
 class ReadOnlyFile final : public RandomAccessFile {
  public:
   // Fails for anything but a regular file (a folder, a pipe, a device).
-  static Outcome<ReadOnlyFile> open(std::string_view path);
+  static Outcome<ReadOnlyFile> open(std::string_view path, LastLink link = LastLink::followed);
 
   ReadOnlyFile(ReadOnlyFile&&) noexcept;
   ReadOnlyFile& operator=(ReadOnlyFile&&) noexcept;
@@ -45,6 +59,8 @@ class ReadOnlyFile final : public RandomAccessFile {
   Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
                                std::size_t length) const override;
   void prefetch(std::uint64_t offset, std::uint64_t length) const override;
+  std::size_t read_in_memory_at(std::uint64_t offset, char* buffer,
+                                std::size_t length) const override;
 
   // The whole file from its start; a file that ends before the size it had when it was opened is
   // a failure.

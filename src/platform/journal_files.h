@@ -32,7 +32,8 @@ class OpenFile {
   static Outcome<std::optional<OpenFile>> create_locked(const std::string& path,
                                                         const OpenFile& like);
   // The file at `path` with its lock taken, waiting a few seconds for a holder to let go; none
-  // when there is no regular file at `path`.
+  // when there is no regular file at `path`. Where nothing is there, as for nearly every book,
+  // that costs one failed system call.
   static Outcome<std::optional<OpenFile>> open_locked(const std::string& path);
 
   OpenFile(OpenFile&&) noexcept;
@@ -57,6 +58,10 @@ class OpenFile {
 // Where the journal of the file at `path` lives: beside the file, beside the one a symbolic link
 // names (POSIX). Fails when nothing can be found at `path`.
 Outcome<std::string> journal_path(std::string_view path);
+
+// The same, asking the system nothing, for a `path` known to name the file itself: opened with
+// LastLink::refused (platform/file_access.h).
+std::string journal_path_of_file(std::string_view path);
 
 // Makes a new or removed name in the folder that holds `path` durable (Windows: nothing to do,
 // NTFS logs its folders' changes with the file's own).

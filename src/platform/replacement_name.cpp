@@ -28,7 +28,12 @@ std::size_t kept_bytes(std::string_view book_name) {
 }  // namespace
 
 std::string replacement_prefix(std::string_view book_name) {
-  return "." + std::string(book_name.substr(0, kept_bytes(book_name))) + ".quillmoor-";
+  constexpr std::string_view kMark = ".quillmoor-";
+  const std::size_t kept = kept_bytes(book_name);
+  std::string prefix;
+  prefix.reserve(1 + kept + kMark.size() + 24);  // room for what journal_name() adds
+  prefix.append(".").append(book_name.substr(0, kept)).append(kMark);
+  return prefix;
 }
 
 bool is_replacement_name(std::string_view entry, std::string_view book_name) {
@@ -49,7 +54,7 @@ std::string journal_name(std::string_view book_name) {
       name.push_back(kHex[hash & 15]);
     name.push_back('.');
   }
-  return name + "journal";
+  return name.append("journal");
 }
 
 }  // namespace quillmoor

@@ -210,6 +210,27 @@ Outcome<bool> restore_from(OpenFile& journal, std::string_view book_path) {
   return Result::success(true);
 }
 
+// restore_interrupted_save with the journal's path known.
+Outcome<bool> restore_from_journal_at(const std::string& journal_path, std::string_view path) {
+  using Result = Outcome<bool>;
+  auto opened = OpenFile::open_locked(journal_path);
+  if (!opened.ok()) {
+    return Result::failure("cannot open the journal of an interrupted save: " + opened.error());
+  }
+  if (!opened.value()) return Result::success(false);
+  Journal journal(std::move(*opened.value()), journal_path);
+  const auto restored = restore_from(journal.file(), path);
+  if (!restored.ok()) {
+    journal.keep();
+    return Result::failure("cannot put back the old version that an interrupted save left: " +
+                           restored.error());
+  }
+  if (Status removed = journal.remove(); !removed.ok()) {
+    return Result::failure("cannot remove the journal of an interrupted save: " + removed.error());
+  }
+  return restored;
+}
+
 }  // namespace
 
 Status overwrite_in_place(std::string_view path_text, std::uint64_t expected_size,
@@ -255,25 +276,22 @@ Status overwrite_in_place(std::string_view path_text, std::uint64_t expected_siz
 }
 
 Outcome<bool> restore_interrupted_save(std::string_view path) {
-  using Result = Outcome<bool>;
   const auto journal_path = journal_files::journal_path(path);
-  if (!journal_path.ok()) return Result::success(false);  // no file to restore
-  auto opened = OpenFile::open_locked(journal_path.value());
-  if (!opened.ok()) {
-    return Result::failure("cannot open the journal of an interrupted save: " + opened.error());
+  if (!journal_path.ok()) return Outcome<bool>::success(false);  // no file to restore
+  return restore_from_journal_at(journal_path.value(), path);
+}
+
+Outcome<ReadOnlyFile> open_for_reading(std::string_view path) {
+  // Opened before the look for a journal, which a name that is no link has beside it. The bytes
+  // put back are written into the same file, which this handle then reads.
+  auto file = ReadOnlyFile::open(path, LastLink::refused);
+  if (file.ok()) {
+    static_cast<void>(restore_from_journal_at(journal_files::journal_path_of_file(path), path));
+    return file;
   }
-  if (!opened.value()) return Result::success(false);
-  Journal journal(std::move(*opened.value()), journal_path.value());
-  const auto restored = restore_from(journal.file(), path);
-  if (!restored.ok()) {
-    journal.keep();
-    return Result::failure("cannot put back the old version that an interrupted save left: " +
-                           restored.error());
-  }
-  if (Status removed = journal.remove(); !removed.ok()) {
-    return Result::failure("cannot remove the journal of an interrupted save: " + removed.error());
-  }
-  return restored;
+  // A link, whose journal is beside the file it names, or nothing to read at all.
+  static_cast<void>(restore_interrupted_save(path));
+  return ReadOnlyFile::open(path);
 }
 
 }  // namespace quillmoor

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/outcome.h"
+#include "platform/file_access.h"
 
 namespace quillmoor {
 
@@ -40,5 +41,11 @@ Status overwrite_in_place(std::string_view path, std::uint64_t expected_size,
 // nothing to do. Waits a few seconds for a live save of the file to end. Fails, keeping the
 // journal, when the file cannot be restored now (the failure says why).
 Outcome<bool> restore_interrupted_save(std::string_view path);
+
+// The file at `path` opened for reading (ReadOnlyFile::open) once restore_interrupted_save has
+// done its work; a file it cannot restore now is read as it is (the next call tries again). For a
+// name that is no symbolic link and has no journal beside it, the look for one costs a single
+// failed system call.
+Outcome<ReadOnlyFile> open_for_reading(std::string_view path);
 
 }  // namespace quillmoor

@@ -22,10 +22,12 @@ std::unique_ptr<TagLib::File> open_taglib_file(Container container, TagLibUse us
                                                bool audio_properties, TagLib::IOStream& stream) {
   using namespace TagLib;
   constexpr auto kStyle = AudioProperties::Average;
-  ID3v2::FrameFactory* const frames = id3v2_frame_factory();
+  ID3v2::FrameFactory* const frames = use == TagLibUse::edit
+                                          ? id3v2_frame_factory()
+                                          : id3v2_reading_frame_factory(use == TagLibUse::read);
   switch (container) {
     case Container::aac:
-      if (use == TagLibUse::read) return std::make_unique<AdtsFile>(&stream);
+      if (use != TagLibUse::edit) return std::make_unique<AdtsFile>(&stream, frames);
       [[fallthrough]];
     case Container::mpeg:
       return std::make_unique<MPEG::File>(&stream, frames, audio_properties, kStyle);

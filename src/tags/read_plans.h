@@ -6,14 +6,18 @@
 #include "tags/tag_file.h"
 #include "tags/tag_model.h"
 
+namespace quillmoor {
+struct VorbisCommentWalk;  // tags/ogg/vorbis_tag.h
+}  // namespace quillmoor
+
 namespace quillmoor::tags {
 
-class ReadStream;   // tags/stream/read_stream.h
-struct OggComment;  // tags/ogg/ogg_read_plan.h
+class ReadStream;  // tags/stream/read_stream.h
 
 // The ranges whose size the file's first bytes give, announced before anything walks them, and
-// where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of an
-// Ogg comment found (nothing for the other containers).
-OggComment plan_reads(Container container, ReadStream& stream, PictureBytes pictures);
+// where the pictures' bytes are not needed, the ranges that hold them. Gives what the walk of the
+// Vorbis comment of an Ogg stream or a FLAC file found (nothing for the other containers), which
+// check_taglib_input (tags/save/input_check.h) then takes rather than walk it again.
+VorbisCommentWalk plan_reads(Container container, ReadStream& stream, PictureBytes pictures);
 
 }  // namespace quillmoor::tags

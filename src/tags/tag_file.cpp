@@ -135,7 +135,7 @@ auto ogg_duration(tags::ReadStream& stream, tags::OggCodec codec) {
 
 // Ogg Vorbis, Opus and Speex: the comment header is part of every valid stream; the read plan
 // walked its fields.
-auto ogg_comment(tags::OggComment& walked) {
+auto ogg_comment(VorbisCommentWalk& walked) {
   return [&walked](auto& file) -> std::unique_ptr<Tag> {
     if (!file.tag()) return nullptr;
     return make_vorbis_tag(*file.tag(), {}, std::move(walked.empty_fields),
@@ -150,10 +150,15 @@ auto ape_tag(tags::ReadStream& stream) {
   };
 }
 
+// `walked`: what the read plan found of the Vorbis comment.
 std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
-                            tags::TagLibReading reading, tags::OggComment& ogg_walk) {
+                            tags::TagLibReading reading, PictureBytes pictures,
+                            VorbisCommentWalk& walked) {
   using namespace TagLib;
-  auto file = tags::open_taglib_file(container, tags::TagLibUse::read,
+  auto file = tags::open_taglib_file(container,
+                                     pictures == PictureBytes::needed
+                                         ? tags::TagLibUse::read
+                                         : tags::TagLibUse::read_without_picture_bytes,
                                      reading != tags::TagLibReading::tags_only, stream);
   switch (container) {
     case Container::mpeg:
@@ -180,24 +185,23 @@ std::optional<Parsed> parse(Container container, tags::ReadStream& stream,
                                  });
     case Container::flac:
       // Picture blocks belong to the Vorbis comments even where the comment block is missing.
-      return parse_as<FLAC::File>(
-          std::move(file), kSampleCount, [&stream](FLAC::File& file) -> std::unique_ptr<Tag> {
-            const List<FLAC::Picture*> pictures = file.pictureList();
-            if (!file.hasXiphComment() && pictures.isEmpty()) return nullptr;
-            const auto comment = tags::flac_comment_block_range(stream);
-            return make_vorbis_tag(*file.xiphComment(true), pictures,
-                                   comment ? empty_vorbis_fields(stream, *comment)
-                                           : std::set<std::string>());
-          });
+      return parse_as<FLAC::File>(std::move(file), kSampleCount,
+                                  [&walked](FLAC::File& file) -> std::unique_ptr<Tag> {
+                                    const List<FLAC::Picture*> pictures = file.pictureList();
+                                    if (!file.hasXiphComment() && pictures.isEmpty())
+                                      return nullptr;
+                                    return make_vorbis_tag(*file.xiphComment(true), pictures,
+                                                           std::move(walked.empty_fields));
+                                  });
     case Container::ogg_vorbis:
       return parse_as<Ogg::Vorbis::File>(
-          std::move(file), ogg_duration(stream, tags::OggCodec::vorbis), ogg_comment(ogg_walk));
+          std::move(file), ogg_duration(stream, tags::OggCodec::vorbis), ogg_comment(walked));
     case Container::opus:
       return parse_as<Ogg::Opus::File>(std::move(file), ogg_duration(stream, tags::OggCodec::opus),
-                                       ogg_comment(ogg_walk));
+                                       ogg_comment(walked));
     case Container::speex:
       return parse_as<Ogg::Speex::File>(
-          std::move(file), ogg_duration(stream, tags::OggCodec::speex), ogg_comment(ogg_walk));
+          std::move(file), ogg_duration(stream, tags::OggCodec::speex), ogg_comment(walked));
     case Container::ape:
       return parse_as<APE::File>(std::move(file), kSampleCount, ape_tag(stream));
     case Container::musepack:
@@ -226,10 +230,11 @@ class TagLibFile final : public TagFile {
 
 }  // namespace
 
-tags::OggComment tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
+VorbisCommentWalk tags::plan_reads(Container container, ReadStream& stream, PictureBytes pictures) {
   const bool skip = pictures == PictureBytes::not_needed;
   // Every reader but MP4's, which walks boxes from the start, ends at the tail: ID3v1 and APE
-  // footers, the last Ogg page, the chunks after the audio.
+  // footers, the last Ogg page, the chunks after the audio. MPEG's looks at its last few KiB.
+  if (container == Container::mpeg) stream.reads().small_tail();
   if (container != Container::mp4) stream.reads().prefetch_tail();
   // The first read fetches a small window then: a tag at the start may begin with its picture,
   // which the head window would read before the plan marks it, and the audio headers of the
@@ -259,9 +264,11 @@ tags::OggComment tags::plan_reads(Container container, ReadStream& stream, Pictu
         if (container == Container::mpeg) tags::skip_ape_pictures(stream);
       }
       break;
-    case Container::flac:
+    case Container::flac: {
       if (skip) tags::skip_flac_pictures(stream);
-      break;
+      const auto comment = tags::flac_comment_block_range(stream);
+      return comment ? walk_vorbis_comment(stream, *comment) : VorbisCommentWalk();
+    }
     case Container::ape:
     case Container::musepack:
     case Container::wavpack:
@@ -307,17 +314,18 @@ Outcome<std::unique_ptr<TagFile>> TagFile::read(std::string_view path,
   // Whatever the parsers made of a file whose reads failed (short fields, an exception) is no
   // reading of it; neither is a file too large for the memory left.
   try {
-    tags::OggComment ogg_walk = tags::plan_reads(*container, *stream, pictures);
-    const auto reading = tags::check_taglib_input(*container, *stream);
+    VorbisCommentWalk walked = tags::plan_reads(*container, *stream, pictures);
+    const auto reading = tags::check_taglib_input(*container, *stream, walked.fields_wrap);
     if (stream->read_error()) return unread();
     if (!reading.ok()) return Result::failure(reading.error());
     if (reading.value() == tags::TagLibReading::without_comment) {
-      // Read as zeros, the comment is an empty one to TagLib.
+      // Read as zeros, the comment is an empty one to TagLib, with no fields of its own.
       if (const auto comment = tags::flac_comment_block_range(*stream)) {
         stream->reads().skip(comment->offset, comment->length);
       }
+      walked = {};
     }
-    auto parsed = parse(*container, *stream, reading.value(), ogg_walk);
+    auto parsed = parse(*container, *stream, reading.value(), pictures, walked);
     if (stream->read_error()) return unread();
     if (!parsed) {
       return Result::failure(std::string("the tag library finds no valid ") +

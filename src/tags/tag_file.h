@@ -17,9 +17,10 @@ namespace quillmoor {
 enum class PictureBytes {
   needed,
   // The tags' pictures are still listed (Tag::has_pictures()), but the bytes of their images
-  // must not be used: in ID3v2, FLAC, APE and MP4 tags they are not read from the file, in Ogg
-  // comments their base64 is checked but not decoded, and Tag::pictures() gives images of the
-  // right size whose bytes past the first few KiB are zeros.
+  // must not be used: in ID3v2, FLAC, APE and MP4 tags they are not read from the file (but where
+  // the read that fetches the tag's first bytes holds the whole tag), in Ogg comments their base64
+  // is checked but not decoded, and Tag::pictures() gives images of the right size whose bytes
+  // past the first few KiB may be zeros.
   // Everything else reads as with `needed`.
   not_needed,
 };
@@ -37,7 +38,8 @@ class TagFile {
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        PictureBytes pictures = PictureBytes::needed);
 
-  // The same over the bytes of `file`, which stands for `path` (benchmarks count or slow reads).
+  // The same over the bytes of `file`, which stands for `path`: a file opened already, or one
+  // whose reads a benchmark counts or slows.
   static std::unique_ptr<TagFile> open(std::string_view path,
                                        std::unique_ptr<RandomAccessFile> file,
                                        PictureBytes pictures = PictureBytes::needed);

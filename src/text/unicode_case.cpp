@@ -90,6 +90,15 @@ void append_lower(std::string& out, char32_t c) {
 }  // namespace
 
 std::string unicode_lower(std::string_view utf8) {
+  // ASCII, nearly every file extension, lower-cases letter by letter.
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(utf8);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   const std::vector<char32_t> text = decode(utf8);
   std::string out;
   out.reserve(utf8.size());

@@ -1,11 +1,22 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillmoor {
 
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // ASCII, most of any text here, without a call per byte.
+    // ASCII, most of any text here, eight bytes at a time and without a call per byte.
+    std::uint64_t eight;
+    if (text.size() - pos >= sizeof eight) {
+      std::memcpy(&eight, text.data() + pos, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        pos += sizeof eight;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
     } else if (!next_code_point(text, pos)) {

@@ -46,7 +46,7 @@ TEST(OggCommentWalk, ListsTagLibsPicturesAndKeepsTagLibFromDecodingThem) {
     auto file = ReadOnlyFile::open(path);
     ASSERT_TRUE(file.ok());
     ReadStream stream(path, std::make_unique<ReadOnlyFile>(std::move(file.value())));
-    const OggComment walked = plan_ogg_comment_reads(stream, ogg.mark, true);
+    const VorbisCommentWalk walked = plan_ogg_comment_reads(stream, ogg.mark, true);
     const auto parsed = testing::open_taglib_file(ogg.extension, stream);
     EXPECT_EQ(comment_of(*parsed).fieldListMap(), comment_of(*full).fieldListMap());
     EXPECT_TRUE(walked.empty_fields.empty());

@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t KiB = 1024;
 
 // File content in memory, its positioned reads counted. It can claim a size larger than its
-// content (a file that shrank after it was opened) or fail every read.
+// content (a file that shrank after it was opened) or fail every read, and say that its bytes up
+// to some offset are in memory (in the page cache).
 class MemoryFile final : public RandomAccessFile {
  public:
   explicit MemoryFile(std::string content, std::uint64_t claimed_size = 0)
@@ -41,11 +42,17 @@ class MemoryFile final : public RandomAccessFile {
     const std::lock_guard lock(prefetched_mutex);
     prefetched.emplace_back(offset, length);
   }
+  std::size_t read_in_memory_at(std::uint64_t offset, char* buffer,
+                                std::size_t length) const override {
+    if (offset >= in_memory_end || failing) return 0;
+    return content_.copy(buffer, std::min<std::uint64_t>(length, in_memory_end - offset), offset);
+  }
 
   mutable std::atomic<int> reads = 0;
   mutable std::mutex prefetched_mutex;  // several readers may share one file
   mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> prefetched;  // offset, length
   bool failing = false;
+  std::uint64_t in_memory_end = 0;
   // Bytes no read may reach.
   std::uint64_t forbidden_begin = 0, forbidden_end = 0;
   mutable std::atomic<bool> touched_forbidden = false;
@@ -204,23 +211,38 @@ TEST(ReadAhead, ReadsWhatTheReaderNeeds) {
   }
 }
 
-// The tail window is hinted to the file, ending with the file and starting on a page; a file
-// read whole in one go has no tail apart.
-TEST(ReadAhead, PrefetchesTheTailWindow) {
-  MemoryFile large(std::string(3 * 1024 * KiB + 100, 'x'));
+// The tail window is hinted to the file with the first read, before it waits for the disk: ending
+// with the file and starting on a page. Not where the first read finds its bytes in memory, nor
+// where a file read whole in one go has no tail apart; either way the bytes are the file's.
+TEST(ReadAhead, PrefetchesTheTailWindowUnlessTheFirstReadIsInMemory) {
+  const std::string content = random_bytes(3 * 1024 * KiB + 100, 11);
+  MemoryFile large(content);
+  large.in_memory_end = 100;  // less than the first read asks for
   ReadAhead large_reads(large);
   large_reads.prefetch_tail();
+  EXPECT_TRUE(large.prefetched.empty());
+  EXPECT_EQ(read(large_reads, 10, 1000), content.substr(10, 1000));
   ASSERT_EQ(large.prefetched.size(), 1u);
   const auto [offset, length] = large.prefetched.front();
   EXPECT_EQ(offset % kWindowPage, 0u);
   EXPECT_EQ(offset + length, large.size());
   EXPECT_GE(length, 16 * KiB);
   EXPECT_LT(length, 16 * KiB + kWindowPage);
-  EXPECT_EQ(large.reads, 0);
+  EXPECT_EQ(large.reads, 1);
+
+  MemoryFile cached(content);
+  cached.in_memory_end = cached.size();
+  ReadAhead cached_reads(cached);
+  cached_reads.prefetch_tail();
+  EXPECT_EQ(read(cached_reads, 10, 1000), content.substr(10, 1000));
+  EXPECT_EQ(read(cached_reads, content.size() - 500, 500), content.substr(content.size() - 500));
+  EXPECT_TRUE(cached.prefetched.empty());
+  EXPECT_EQ(cached.reads, 1);  // the tail, once the first read had its bytes from memory
 
   MemoryFile small(std::string(80 * KiB, 'x'));
   ReadAhead small_reads(small);
   small_reads.prefetch_tail();
+  read(small_reads, 0, 10);
   EXPECT_TRUE(small.prefetched.empty());
 }
 

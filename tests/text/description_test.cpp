@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/regex.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace quillmoor {
@@ -199,16 +200,72 @@ std::string clean_with_every_pattern(std::string_view text) {
 
 // Texts made of the pieces the patterns look for, and near misses of them.
 TEST(CleanDescription, CleansAsEveryPatternRunOnEveryTextWould) {
-  const std::string_view pieces[] = {
-      "<p>", "<P class=x>", "</p>", "</P>", "<", ">", "p", "P", "/", "<br>", "<br />", " ", "  ",
-      "\t", "\u00A0", "\n", "\n\n", "\r", "&amp;", "&nbsp;", "&lt;", "&gt;", "x", "\u3000",
-      "\u4F5C\u8005", "\u6F14\u64AD", "\uFF1A", ":"};
+  const std::string_view pieces[] = {"<p>",
+                                     "<P class=x>",
+                                     "</p>",
+                                     "</P>",
+                                     "<",
+                                     ">",
+                                     "p",
+                                     "P",
+                                     "/",
+                                     "<br>",
+                                     "<br/>",
+                                     "<br />",
+                                     "<br",
+                                     "br",
+                                     " ",
+                                     "  ",
+                                     "\t",
+                                     "\u00A0",
+                                     "\n",
+                                     "\n\n",
+                                     "\r",
+                                     "&amp;",
+                                     "&nbsp;",
+                                     "&lt;",
+                                     "&gt;",
+                                     "&",
+                                     "amp;",
+                                     "x",
+                                     "\u3000",
+                                     "\u4F5C\u8005",
+                                     "\u6F14\u64AD",
+                                     "\uFF1A",
+                                     ":"};
   std::mt19937 random(20270102);
   for (int round = 0; round < 5000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 16);
     for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
     EXPECT_EQ(clean_description(text), clean_with_every_pattern(text)) << Json(text).dump();
+  }
+}
+
+// A credit cut at its first separator character as the text's characters, ill-formed bytes and
+// all, are read one by one.
+std::string cut_character_by_character(std::string_view text) {
+  const std::string_view trimmed = trim_white_space(text);
+  for (std::size_t pos = 0; pos < trimmed.size();) {
+    const std::size_t start = pos;
+    const auto c = next_code_point(trimmed, pos);
+    if (c && (*c == U',' || *c == U';' || *c == U'\u3002' || *c == U'\uFF0C' || *c == U'\uFF1B'))
+      return std::string(trim_white_space(trimmed.substr(0, start)));
+  }
+  return std::string(trimmed);
+}
+
+TEST(CutCreditName, CutsAtTheFirstSeparatorCharacter) {
+  const std::string_view pieces[] = {",",      ";",        "\u3002", "\uFF0C",   "\uFF1B",
+                                     "\u3001", "a",        " ",      "\u3000",   "\u5F20",
+                                     "\xE3",   "\xE3\x80", "\x80",   "\xEF\xBC", "\n"};
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 10);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(cut_credit_name(text), cut_character_by_character(text))
+        << testing::PrintToString(text);
   }
 }
 

@@ -38,6 +38,18 @@ TEST(Regex, ReplaceAllIsLiteralAndGrowsAsNeeded) {
   EXPECT_EQ(Regex{"7"}.replace_all(many, long_text).size(), 200000u);
 }
 
+// Each match replaced where find() finds it, the search going on after it: lookbehinds and
+// anchors see the whole subject. A pattern that matches the empty string follows PCRE2's rule
+// for where the next match may start.
+TEST(Regex, ReplaceAllReplacesWhatFindFinds) {
+  const Regex after_a{"(?<=a)b"};
+  EXPECT_EQ(after_a.replace_all("abab bb", "-"), "a-a- bb");
+  EXPECT_EQ(Regex{"^a"}.replace_all("aaa", "-"), "-aa");
+  EXPECT_EQ(Regex{"\\n{2,}"}.replace_all("a\n\nb\n\n\nc\n", "\n"), "a\nb\nc\n");
+  EXPECT_EQ(Regex{"x*"}.replace_all("abxc", "-"), "-a-b--c-");
+  EXPECT_EQ(Regex{"\\b"}.replace_all("ab cd", "|"), "|ab| |cd|");
+}
+
 TEST(Regex, FailuresMatchNothing) {
   const Regex broken{"(unclosed"};
   EXPECT_NE(broken.error(), "");

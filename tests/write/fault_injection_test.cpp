@@ -342,6 +342,24 @@ TEST_F(KilledInPlaceSave, TheNextCallPutsTheOldVersionBackBeforeItReadsTheFile) 
   EXPECT_TRUE(saves_.leftovers().empty());
 }
 
+// A book reached through a symbolic link in another folder: its journal lies beside the book, where
+// extraction through the link looks for it too.
+TEST_F(KilledInPlaceSave, TheNextCallThroughALinkFindsTheJournalBesideTheBook) {
+  if (testing::kWindowsBuild) GTEST_SKIP() << "Windows keeps a journal beside the name it is given";
+  kill_the_save();
+  const testing::TempDir elsewhere;
+  const fs::path link = elsewhere.path() / "link.ogg";
+  fs::create_symlink(saves_.book(), link);
+  const Json metadata =
+      testing::call_plugin("extract_metadata",
+                           Json{{"file_path", path_text(link)}, {"extract_cover", false}})
+          .json();
+  EXPECT_EQ(metadata.value("title", ""), "Old Title") << metadata.dump();
+  EXPECT_EQ(read_file_bytes(saves_.book()), saves_.original());
+  EXPECT_TRUE(saves_.leftovers().empty());
+  EXPECT_EQ(testing::file_names_in(elsewhere.path()), std::set<std::string>{"link.ogg"});
+}
+
 // A journal restores only the file it was made for, as the killed save left it: once the book is
 // another file (a copy put in its place) or holds other bytes where the save wrote, the journal
 // goes unused and the book stays as it is.

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,15 +21,16 @@ struct ReadOnlyFile::Handle {
   }
 };
 
-Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
+Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink link) {
   const std::string text(path);
   if (text.find('\0') != std::string::npos) {
     return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   }
   auto handle = std::make_unique<Handle>();
+  const int flags = link == LastLink::refused ? O_NOFOLLOW : 0;
   do {
     // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
-    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
   } while (handle->fd < 0 && errno == EINTR);
   if (handle->fd < 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
   struct stat info;
@@ -51,6 +53,22 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
                                            std::size_t length) const {
   if (!handle_) return Outcome<std::size_t>::failure(os_error_text(EBADF));
   return posix::read_at(handle_->fd, offset, buffer, length);
+}
+
+std::size_t ReadOnlyFile::read_in_memory_at(std::uint64_t offset, char* buffer,
+                                            std::size_t length) const {
+#ifdef RWF_NOWAIT
+  if (!handle_) return 0;
+  iovec piece{buffer, length};
+  ssize_t got;
+  do {
+    got = ::preadv2(handle_->fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  // EAGAIN: not in memory; EOPNOTSUPP, ENOSYS: no such reads here.
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+#else
+  return RandomAccessFile::read_in_memory_at(offset, buffer, length);
+#endif
 }
 
 void ReadOnlyFile::prefetch(std::uint64_t offset, std::uint64_t length) const {

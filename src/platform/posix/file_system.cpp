@@ -33,8 +33,8 @@ std::filesystem::path os_path(std::string_view path) { return std::filesystem::p
 
 bool entry_exists(std::string_view path) {
   const auto text = c_path(path);
-  struct stat info;
-  return text && ::stat(text->c_str(), &info) == 0;
+  // Existence alone, with the rights stat() would use: the system fills in no metadata.
+  return text && ::faccessat(AT_FDCWD, text->c_str(), F_OK, AT_EACCESS) == 0;
 }
 
 bool entry_missing(std::string_view path) {

@@ -91,6 +91,10 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
 Outcome<std::optional<OpenFile>> OpenFile::open_locked(const std::string& path) {
   using Result = Outcome<std::optional<OpenFile>>;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    // A failed open costs the system twice what a failed look does; any other answer than
+    // "nothing there" leaves it to the open to tell.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return Result::success(std::nullopt);
     auto handle = std::make_unique<Handle>();
     handle->fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (handle->fd < 0 && (errno == ENOENT || errno == ELOOP)) return Result::success(std::nullopt);
@@ -143,8 +147,11 @@ Outcome<std::string> journal_path(std::string_view path) {
     return Outcome<std::string>::failure("the path contains a NUL character");
   auto book = posix::resolve_link(std::string(path));
   if (!book.ok()) return book;
-  return Outcome<std::string>::success(posix_join(posix_parent_folder(book.value()).value_or(""),
-                                                  journal_name(last_component(book.value()))));
+  return Outcome<std::string>::success(journal_path_of_file(book.value()));
+}
+
+std::string journal_path_of_file(std::string_view path) {
+  return posix_join(posix_parent_folder(path).value_or(""), journal_name(last_component(path)));
 }
 
 Status flush_folder_of(const std::string& path) { return posix::sync_folder(path); }

@@ -24,7 +24,7 @@ struct ReadOnlyFile::Handle {
   }
 };
 
-Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path) {
+Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink) {
   if (has_nul(path)) return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   auto handle = std::make_unique<Handle>();
   handle->file = CreateFileW(win32_path_or_empty(path).c_str(), GENERIC_READ, kShareAll, nullptr,
@@ -59,5 +59,8 @@ Outcome<std::size_t> ReadOnlyFile::read_at(std::uint64_t offset, char* buffer,
 
 // Windows takes no such hint for a range of a handle; its cache manager reads ahead on its own.
 void ReadOnlyFile::prefetch(std::uint64_t, std::uint64_t) const {}
+
+// Nor a read sure not to wait for the disk: the first read is a read like any other.
+std::size_t ReadOnlyFile::read_in_memory_at(std::uint64_t, char*, std::size_t) const { return 0; }
 
 }  // namespace quillmoor

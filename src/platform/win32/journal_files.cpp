@@ -125,8 +125,11 @@ Status OpenFile::remove(const std::string&) {
 Outcome<std::string> journal_path(std::string_view path) {
   if (win32::has_nul(path))
     return Outcome<std::string>::failure("the path contains a NUL character");
-  return Outcome<std::string>::success(
-      windows_join(windows_parent_folder(path).value_or(""), journal_name(last_component(path))));
+  return Outcome<std::string>::success(journal_path_of_file(path));
+}
+
+std::string journal_path_of_file(std::string_view path) {
+  return windows_join(windows_parent_folder(path).value_or(""), journal_name(last_component(path)));
 }
 
 Status flush_folder_of(const std::string&) { return Status::success(); }

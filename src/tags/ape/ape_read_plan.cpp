@@ -26,7 +26,8 @@ void skip_picture(const ApeItem& item, ReadAhead& reads) {
 
 void skip_ape_pictures(ReadStream& stream) {
   const auto footer = find_ape_footer(stream);
-  if (!footer) return;
+  if (!footer || stream.reads().fetched_whole(footer->end() - footer->held(), footer->end()))
+    return;
   walk_ape_items(stream, *footer, [&](const ApeItem& item) { skip_picture(item, stream.reads()); });
 }
 

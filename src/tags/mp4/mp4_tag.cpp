@@ -1,6 +1,10 @@
 #include <mp4coverart.h>
 #include <mp4item.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "tags/toolkit/native_keys.h"
 #include "tags/toolkit/taglib_adapters.h"
 
@@ -46,25 +50,31 @@ class Mp4Tag final : public Tag {
 
   // TagLib reads a numeric gnre atom as the genre item, with the name of ID3v1 genre n - 1.
   std::optional<std::string> first_text(ItemKey key) const override {
-    return first_item_text(native_item_names(key).mp4_atom);
+    return first_item_text(native_lookup_key<TagLib::String>(
+        key, [](const NativeItemNames& names) { return TagLib::String(names.mp4_atom); }));
   }
 
   std::optional<std::string> description_text() const override {
-    for (const char* name : kMp4DescriptionItems) {
+    static const std::array<TagLib::String, std::size(kMp4DescriptionItems)> names = [] {
+      std::array<TagLib::String, std::size(kMp4DescriptionItems)> made;
+      std::copy(std::begin(kMp4DescriptionItems), std::end(kMp4DescriptionItems), made.begin());
+      return made;
+    }();
+    for (const TagLib::String& name : names) {
       if (auto text = first_item_text(name)) return text;
     }
     return std::nullopt;
   }
 
   bool has_pictures() const override {
-    const auto found = tag_.itemMap().find(kMp4CoverItem);
+    const auto found = tag_.itemMap().find(cover_item());
     return found != tag_.itemMap().end() && !found->second.toCoverArtList().isEmpty();
   }
 
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
     const TagLib::MP4::ItemMap& items = tag_.itemMap();
-    const auto found = items.find(kMp4CoverItem);
+    const auto found = items.find(cover_item());
     if (found == items.end()) return pictures;
     for (const TagLib::MP4::CoverArt& cover : found->second.toCoverArtList()) {
       Picture& picture = pictures.emplace_back();
@@ -77,7 +87,12 @@ class Mp4Tag final : public Tag {
   }
 
  private:
-  std::optional<std::string> first_item_text(const char* name) const {
+  static const TagLib::String& cover_item() {
+    static const TagLib::String name(kMp4CoverItem);
+    return name;
+  }
+
+  std::optional<std::string> first_item_text(const TagLib::String& name) const {
     const TagLib::MP4::ItemMap& items = tag_.itemMap();
     const auto found = items.find(name);
     if (found == items.end()) return std::nullopt;

@@ -2,9 +2,11 @@
 
 #include <id3v2header.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
-#include "tags/mpeg/id3v2_frames.h"
 #include "tags/toolkit/sample_duration.h"
 
 namespace quillmoor {
@@ -36,32 +38,37 @@ std::optional<FrameHeader> parse_header(const unsigned char* p) {
   return header;
 }
 
-// Sequential reads through one window of the file.
+// Sequential reads through one window of the file: in place where the file lends its bytes so,
+// else a copy.
 class Window {
  public:
-  explicit Window(TagLib::File& file) : file_(file) {}
+  explicit Window(tags::ByteSource& file) : file_(file), size_(file.size()) {}
 
   // The `size` bytes at `offset`, or null when the file ends before them.
-  const unsigned char* at(TagLib::offset_t offset, unsigned size) {
-    const TagLib::offset_t end = offset + size;
-    if (offset < start_ || end > start_ + static_cast<TagLib::offset_t>(data_.size())) {
-      file_.seek(offset);
-      data_ = file_.readBlock(kWindowSize);
+  const unsigned char* at(std::uint64_t offset, unsigned size) {
+    if (offset < start_ || offset + size > start_ + bytes_.size()) {
+      if (offset >= size_) return nullptr;
+      bytes_ = file_.look(
+          offset, static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, size_ - offset)),
+          copy_);
       start_ = offset;
-      if (data_.size() < size) return nullptr;
+      if (bytes_.size() < size) return nullptr;
     }
-    return reinterpret_cast<const unsigned char*>(data_.data()) + (offset - start_);
+    return reinterpret_cast<const unsigned char*>(bytes_.data()) + (offset - start_);
   }
 
  private:
-  TagLib::File& file_;
-  TagLib::ByteVector data_;
-  TagLib::offset_t start_ = 0;
+  tags::ByteSource& file_;
+  const std::uint64_t size_;
+  std::string copy_;
+  std::string_view bytes_;
+  std::uint64_t start_ = 0;
 };
 
 }  // namespace
 
-AdtsFile::AdtsFile(TagLib::IOStream* stream) : TagLib::File(stream) {
+AdtsFile::AdtsFile(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames)
+    : TagLib::File(stream), stream_(stream), frames_(frames) {
   if (isOpen()) read();
 }
 
@@ -71,14 +78,18 @@ void AdtsFile::read() {
   TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, id3v2_frame_factory());
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, frames_);
     audio_start = id3v2_->header()->completeTagSize();
   }
 
   const TagLib::offset_t file_length = length();
-  Window window(*this);
+  // Our streams lend their bytes in place (tags/stream/byte_source.h); another is read through.
+  std::optional<tags::StreamBytes> through;
+  auto* bytes = dynamic_cast<tags::ByteSource*>(stream_);
+  if (!bytes) bytes = &through.emplace(*stream_);
+  Window window(*bytes);
   const auto frame_at = [&](TagLib::offset_t offset) -> std::optional<FrameHeader> {
-    const unsigned char* p = window.at(offset, kHeaderSize);
+    const unsigned char* p = window.at(static_cast<std::uint64_t>(offset), kHeaderSize);
     return p ? parse_header(p) : std::nullopt;
   };
 

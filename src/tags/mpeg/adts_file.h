@@ -4,18 +4,22 @@
 // classes. Reads through a small window, so a long file is never held in memory.
 #pragma once
 
+#include <id3v2framefactory.h>
 #include <id3v2tag.h>
 #include <tfile.h>
 
 #include <cstdint>
 #include <memory>
 
+#include "tags/stream/byte_source.h"
+
 namespace quillmoor {
 
 class AdtsFile final : public TagLib::File {
  public:
-  // Not valid (isValid() false) when no ADTS frame follows the tag within the junk allowance.
-  explicit AdtsFile(TagLib::IOStream* stream);
+  // Not valid (isValid() false) when no ADTS frame follows the tag within the junk allowance. The
+  // tag's frames are made by `frames`.
+  AdtsFile(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames);
   ~AdtsFile() override;
 
   TagLib::Tag* tag() const override { return id3v2_.get(); }
@@ -30,6 +34,8 @@ class AdtsFile final : public TagLib::File {
  private:
   void read();
 
+  TagLib::IOStream* stream_;
+  const TagLib::ID3v2::FrameFactory* frames_;
   std::unique_ptr<TagLib::ID3v2::Tag> id3v2_;
   double duration_ = 0;
 };

@@ -54,6 +54,7 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
   if (!header || bytes.read(offset, 3) != "ID3") return;
   if (header->unsynchronised || header->extended) return;
   const std::uint64_t tag_end = std::min(header->data_offset() + header->size, bytes.size());
+  if (reads.fetched_whole(offset, tag_end)) return;
   std::string fields;  // reused from picture to picture
   walk_id3v2_frames(bytes, *header, tag_end, [&](const Id3v2FrameHead& frame) {
     if (!frame.plain || frame.id != (frame.version == 2 ? "PIC" : "APIC")) return;
@@ -61,7 +62,8 @@ void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& rea
     // Where the glance finds the end, the longer look finds the same one.
     const auto look = [&](std::size_t length) {
       bytes.read_into(fields_offset,
-                      static_cast<std::size_t>(std::min<std::uint64_t>(frame.size, length)), fields);
+                      static_cast<std::size_t>(std::min<std::uint64_t>(frame.size, length)),
+                      fields);
       return picture_data_start(fields, frame.version);
     };
     auto start = look(kGlance);

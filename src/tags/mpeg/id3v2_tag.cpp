@@ -10,6 +10,7 @@
 namespace quillmoor {
 namespace {
 
+// Reads no frame but those id3v2_reading_frame_factory() parses.
 class Id3v2Tag final : public Tag {
  public:
   explicit Id3v2Tag(const TagLib::ID3v2::Tag& tag) : tag_(tag) {}
@@ -37,16 +38,17 @@ class Id3v2Tag final : public Tag {
   }
 
   bool has_pictures() const override {
-    for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {
-      if (dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) return true;
+    for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
+      if (holds_picture(*frame)) return true;
     }
     return false;
   }
 
   std::vector<Picture> pictures() const override {
     std::vector<Picture> pictures;
-    for (const TagLib::ID3v2::Frame* frame : tag_.frameList("APIC")) {
-      const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
+    for (const TagLib::ID3v2::Frame* frame : tag_.frameList(picture_frame_id())) {
+      std::unique_ptr<TagLib::ID3v2::Frame> parsed;
+      const auto* apic = picture_of(*frame, *tag_.header(), parsed);
       if (!apic) continue;
       Picture& picture = pictures.emplace_back();
       picture.picture_type = static_cast<std::uint32_t>(apic->type());
@@ -59,6 +61,11 @@ class Id3v2Tag final : public Tag {
   }
 
  private:
+  static const TagLib::ByteVector& picture_frame_id() {
+    static const TagLib::ByteVector id("APIC");
+    return id;
+  }
+
   const TagLib::ID3v2::Tag& tag_;
 };
 

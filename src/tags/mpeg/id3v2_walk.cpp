@@ -48,7 +48,8 @@ std::uint64_t v24_frame_size(ByteSource& file, std::uint64_t offset, std::uint64
   // Four zero bytes after it, or zeros up to the end, where no frame ID can start.
   const auto ends_frames = [&](std::uint64_t size) {
     if (size + 10 > rest) return false;
-    const std::string after = file.read(offset + 10 + size, std::min<std::uint64_t>(4, rest - 10 - size));
+    const std::string after =
+        file.read(offset + 10 + size, std::min<std::uint64_t>(4, rest - 10 - size));
     return std::all_of(after.begin(), after.end(), [](char c) { return c == '\0'; });
   };
   if (frame_id_after(synchsafe)) return synchsafe;

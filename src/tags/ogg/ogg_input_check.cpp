@@ -33,16 +33,13 @@ Status check_span(ByteSource& file, OggCodec codec) {
   return check_granule_span(file, timing->rate, timing->pre_skip);
 }
 
-// The comment packet's fields, where TagLib finds the packet.
-Status check_comment_packet(ByteSource& file, std::size_t mark) {
+// Whether the comment packet's fields, where TagLib finds the packet, wrap its position.
+bool comment_fields_wrap_in(ByteSource& file, OggCodec codec) {
+  const std::size_t mark = codec == OggCodec::vorbis ? kVorbisMark
+                           : codec == OggCodec::opus ? kOpusMark
+                                                     : kSpeexMark;
   OggPacket packet(file, 1);
-  return packet.found() ? check_vorbis_comment(packet, ogg_comment_range(packet, mark))
-                        : Status::success();
-}
-
-Status check_stream(ByteSource& file, OggCodec codec, std::size_t mark) {
-  Status status = check_span(file, codec);
-  return status.ok() ? check_comment_packet(file, mark) : status;
+  return packet.found() && !check_vorbis_comment(packet, ogg_comment_range(packet, mark)).ok();
 }
 
 }  // namespace
@@ -55,14 +52,11 @@ Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
   return Status::failure(kCommentParsedAgainAndAgain);
 }
 
-Status check_vorbis_input(ByteSource& file) {
-  return check_stream(file, OggCodec::vorbis, kVorbisMark);
-}
-
-Status check_opus_input(ByteSource& file) { return check_stream(file, OggCodec::opus, kOpusMark); }
-
-Status check_speex_input(ByteSource& file) {
-  return check_stream(file, OggCodec::speex, kSpeexMark);
+Status check_ogg_input(ByteSource& file, OggCodec codec, std::optional<bool> comment_fields_wrap) {
+  if (Status timing = check_span(file, codec); !timing.ok()) return timing;
+  const bool wraps =
+      comment_fields_wrap ? *comment_fields_wrap : comment_fields_wrap_in(file, codec);
+  return wraps ? Status::failure(kCommentParsedAgainAndAgain) : Status::success();
 }
 
 }  // namespace quillmoor::tags

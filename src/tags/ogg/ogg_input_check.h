@@ -3,7 +3,10 @@
 // would parse again and again. Internal to src/tags.
 #pragma once
 
+#include <optional>
+
 #include "base/outcome.h"
+#include "tags/ogg/ogg_codec.h"
 #include "tags/stream/byte_source.h"
 #include "tags/toolkit/byte_range.h"
 
@@ -17,8 +20,10 @@ constexpr const char* kCommentParsedAgainAndAgain =
 // The `comment` bytes of `source`: an Ogg comment packet's or a FLAC VORBIS_COMMENT block's.
 Status check_vorbis_comment(ByteSource& source, const ByteRange& comment);
 
-Status check_vorbis_input(ByteSource& file);
-Status check_opus_input(ByteSource& file);
-Status check_speex_input(ByteSource& file);
+// Whether TagLib may read `file` as an Ogg stream of `codec`: its timing, and the fields of its
+// comment packet, where TagLib finds one. `comment_fields_wrap` is what a walk of those fields
+// found already, as check_vorbis_comment would; without it they are walked here.
+Status check_ogg_input(ByteSource& file, OggCodec codec,
+                       std::optional<bool> comment_fields_wrap = std::nullopt);
 
 }  // namespace quillmoor::tags

@@ -96,6 +96,16 @@ void OggPacket::read_into(std::uint64_t offset, std::size_t length, std::string&
   }
 }
 
+std::optional<std::string_view> OggPacket::view(std::uint64_t offset, std::size_t length) {
+  locate(offset + length);
+  for (const Piece& piece : pieces_) {
+    if (offset < piece.packet_offset) break;
+    if (offset + length <= piece.packet_offset + piece.bytes.length)
+      return file_.view(piece.bytes.offset + (offset - piece.packet_offset), length);
+  }
+  return std::nullopt;
+}
+
 ByteRange ogg_comment_range(OggPacket& packet, std::size_t mark) {
   const std::uint64_t size = packet.size();
   return size > mark ? ByteRange{mark, size - mark} : ByteRange{size, 0};

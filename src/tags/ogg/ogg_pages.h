@@ -43,6 +43,8 @@ class OggPacket final : public ByteSource {
   // All of it, walking every page it spans.
   std::uint64_t size() override;
   void read_into(std::uint64_t offset, std::size_t length, std::string& out) override;
+  // Where the bytes lie within one page.
+  std::optional<std::string_view> view(std::uint64_t offset, std::size_t length) override;
   // Whether TagLib's Ogg reader finds the packet, which it reads as empty where not: the packet
   // ends, after valid pages only, on a page that does not end the stream.
   bool found();

@@ -49,13 +49,14 @@ std::uint64_t comment_packet_length(std::string_view start, std::size_t prefix) 
 // One walk of the `comment` bytes of `packet` for its empty fields and, with `skip_pictures`, its
 // pictures with their names hidden from TagLib; no pictures where a picture field is one the walk
 // cannot list as TagLib would.
-OggComment walk_comment(OggPacket& packet, const ByteRange& comment, bool skip_pictures,
-                        ReadAhead& reads) {
+VorbisCommentWalk walk_comment(OggPacket& packet, const ByteRange& comment, bool skip_pictures,
+                               ReadAhead& reads) {
   EmptyVorbisFields empty;
   std::vector<PictureHead> pictures;
   std::vector<ByteRange> names;  // in the packet
   bool listed = skip_pictures;
-  walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
+  VorbisCommentWalk walked;
+  walked.fields_wrap = walk_vorbis_fields(packet, comment, [&](const VorbisField& field) {
     auto name = vorbis_field_name(packet, field);
     if (!name) return true;
     if (listed) {
@@ -74,8 +75,7 @@ OggComment walk_comment(OggPacket& packet, const ByteRange& comment, bool skip_p
     }
     empty.add(std::move(*name), field);
     return true;
-  });
-  OggComment walked;
+  }) == VorbisFieldsEnd::wraps;
   walked.empty_fields = std::move(empty).take();
   if (!listed) return walked;
   for (const ByteRange& name : names) {
@@ -89,14 +89,15 @@ OggComment walk_comment(OggPacket& packet, const ByteRange& comment, bool skip_p
 
 }  // namespace
 
-OggComment plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix, bool skip_pictures) {
+VorbisCommentWalk plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix,
+                                         bool skip_pictures) {
   ByteSource& bytes = stream;
   // The packet first: its search for the first page is then the first read, and sizes the head.
   OggPacket packet(bytes, 1);
   const std::string start = packet.read(0, kLooked);
+  const std::uint64_t length = comment_packet_length(start, prefix);
   const auto first = ogg_page(bytes, 0);
-  const std::uint64_t length = first ? comment_packet_length(start, prefix) : 0;
-  if (length > kLooked) {
+  if (first && length > kLooked) {
     const std::uint64_t pages = length / kPageData + 1;
     stream.reads().expect(first->offset + first->size, length + pages * kPageHeader);
   }

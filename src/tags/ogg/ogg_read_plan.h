@@ -15,16 +15,12 @@
 
 namespace quillmoor::tags {
 
-struct OggComment {
-  std::set<std::string> empty_fields;  // as empty_vorbis_fields gives them
-  std::vector<PictureHead> undecoded;  // the pictures TagLib was kept from, in the comment's order
-};
-
 // `prefix` is the length of the codec's mark before the comments ("\3vorbis" 7, "OpusTags" 8,
 // Speex 0). With `skip_pictures`, where the walk can list every picture field as TagLib would,
 // TagLib is kept from decoding their base64: each field's name reads to it as zeros, a name it
-// discards the field for, and the pictures come back listed undecoded. Leaves the stream's
-// position where it was.
-OggComment plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix, bool skip_pictures);
+// discards the field for, and the pictures come back listed undecoded, in the comment's order.
+// Nothing walked where TagLib finds no comment packet. Leaves the stream's position where it was.
+VorbisCommentWalk plan_ogg_comment_reads(ReadStream& stream, std::size_t prefix,
+                                         bool skip_pictures);
 
 }  // namespace quillmoor::tags

@@ -11,15 +11,17 @@ void EmptyVorbisFields::add(std::string name, const tags::VorbisField& field) {
   if (seen_.insert(name).second && name.size() + 1 == field.length) empty_.insert(std::move(name));
 }
 
-std::set<std::string> empty_vorbis_fields(tags::ByteSource& source,
-                                          const tags::ByteRange& comment) {
+VorbisCommentWalk walk_vorbis_comment(tags::ByteSource& source, const tags::ByteRange& comment) {
   EmptyVorbisFields empty;
-  tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
-    if (std::optional<std::string> name = tags::vorbis_field_name(source, field))
-      empty.add(std::move(*name), field);
-    return true;
-  });
-  return std::move(empty).take();
+  VorbisCommentWalk walk;
+  walk.fields_wrap =
+      tags::walk_vorbis_fields(source, comment, [&](const tags::VorbisField& field) {
+        if (std::optional<std::string> name = tags::vorbis_field_name(source, field))
+          empty.add(std::move(*name), field);
+        return true;
+      }) == tags::VorbisFieldsEnd::wraps;
+  walk.empty_fields = std::move(empty).take();
+  return walk;
 }
 
 }  // namespace quillmoor

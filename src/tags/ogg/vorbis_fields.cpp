@@ -14,11 +14,12 @@ VorbisFieldsEnd walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
                                    const std::function<bool(const VorbisField&)>& visit) {
   if (comment.length == 0 || comment.length > UINT32_MAX) return VorbisFieldsEnd::whole;
   const auto size = static_cast<std::uint32_t>(comment.length);
+  std::string scratch;
   // TagLib's toUInt: as many bytes as there are, none past the end.
   const auto number = [&](std::uint32_t at) -> std::uint32_t {
     if (at >= size) return 0;
-    return static_cast<std::uint32_t>(
-        little_endian(source.read(comment.offset + at, std::min<std::uint32_t>(4, size - at))));
+    return static_cast<std::uint32_t>(little_endian(
+        source.look(comment.offset + at, std::min<std::uint32_t>(4, size - at), scratch)));
   };
   std::uint32_t at = 4 + number(0);  // past the vendor string
   if (at > size || size - at < 4) return VorbisFieldsEnd::cut;
@@ -39,13 +40,14 @@ VorbisFieldsEnd walk_vorbis_fields(ByteSource& source, const ByteRange& comment,
 
 std::optional<std::string> vorbis_field_name(ByteSource& comment, const VorbisField& field) {
   std::string name;
+  std::string scratch;
   for (std::uint64_t at = 0; at < field.length;) {
-    const std::string bytes = comment.read(
+    const std::string_view bytes = comment.look(
         field.offset + at,
-        static_cast<std::size_t>(std::min<std::uint64_t>(kNameLook, field.length - at)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kNameLook, field.length - at)), scratch);
     if (bytes.empty()) break;
     const std::size_t equals = bytes.find('=');
-    name.append(bytes, 0, equals);
+    name.append(bytes.substr(0, equals));
     if (equals != std::string::npos) {
       if (name.empty()) break;
       return name;

@@ -73,13 +73,13 @@ std::optional<PictureHead> undecoded_picture(ByteSource& comment, const VorbisFi
   const std::uint64_t begin = field.offset + name_length + 1;  // past the "="
   const std::uint64_t length = field.length - name_length - 1;
   if (length < 4) return std::nullopt;
-  const auto size = decoded_size(length, comment.read(begin + length - 4, 4));
+  std::string scratch;
+  const auto size = decoded_size(length, comment.look(begin + length - 4, 4, scratch));
   if (!size) return std::nullopt;
-  std::string bytes;
   for (std::uint64_t at = 0; at < length - 4; at += kCheckedAtOnce) {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCheckedAtOnce, length - 4 - at));
-    comment.read_into(begin + at, count, bytes);
+    const std::string_view bytes = comment.look(begin + at, count, scratch);
     if (bytes.size() != count || !all_in_alphabet(bytes)) return std::nullopt;
   }
   PictureHead head;

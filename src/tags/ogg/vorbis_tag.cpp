@@ -20,11 +20,13 @@ class VorbisTag final : public Tag {
   TagType type() const override { return TagType::vorbis_comments; }
 
   std::optional<std::string> first_text(ItemKey key) const override {
-    return first_field_text(native_item_names(key).vorbis_field);
+    return first_field_text(native_lookup_key<TagLib::String>(
+        key, [](const NativeItemNames& names) { return TagLib::String(names.vorbis_field); }));
   }
 
   std::optional<std::string> description_text() const override {
-    return first_field_text(kVorbisDescriptionField);
+    static const TagLib::String name(kVorbisDescriptionField);
+    return first_field_text(name);
   }
 
   bool has_pictures() const override {
@@ -47,8 +49,8 @@ class VorbisTag final : public Tag {
   }
 
  private:
-  std::optional<std::string> first_field_text(const char* name) const {
-    if (empty_fields_.count(name)) return std::string();
+  std::optional<std::string> first_field_text(const TagLib::String& name) const {
+    if (!empty_fields_.empty() && empty_fields_.count(name.to8Bit())) return std::string();
     const TagLib::Ogg::FieldListMap& fields = comment_.fieldListMap();
     const auto found = fields.find(name);
     if (found == fields.end() || found->second.isEmpty()) return std::nullopt;

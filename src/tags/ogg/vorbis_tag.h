@@ -43,10 +43,20 @@ std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
                                      std::set<std::string> empty_fields,
                                      std::vector<PictureHead> undecoded = {});
 
-// The upper-cased names of the fields whose first value is empty in a raw Vorbis comment, the
-// `comment` bytes of `source` (an Ogg comment packet after its codec's mark, or a FLAC
-// VORBIS_COMMENT block).
-std::set<std::string> empty_vorbis_fields(tags::ByteSource& source, const tags::ByteRange& comment);
+// What one walk of a Vorbis comment's fields found before TagLib parses them: what the tag needs
+// besides TagLib's parse, and whether TagLib may parse them at all.
+struct VorbisCommentWalk {
+  // A field's length wraps TagLib's 32-bit position: tags::check_vorbis_comment fails.
+  bool fields_wrap = false;
+  // The upper-cased names of the fields whose first value is empty.
+  std::set<std::string> empty_fields;
+  // An Ogg comment's pictures that TagLib was kept from (tags/ogg/ogg_read_plan.h).
+  std::vector<PictureHead> undecoded;
+};
+
+// The walk of a raw Vorbis comment, the `comment` bytes of `source` (an Ogg comment packet after
+// its codec's mark, or a FLAC VORBIS_COMMENT block).
+VorbisCommentWalk walk_vorbis_comment(tags::ByteSource& source, const tags::ByteRange& comment);
 
 // The same gathered by a walk that looks at each field for more (tags::walk_vorbis_fields).
 class EmptyVorbisFields {

@@ -1,5 +1,7 @@
 #include "tags/save/input_check.h"
 
+#include <optional>
+
 #include "tags/ape/ape_input_check.h"
 #include "tags/flac/flac_blocks.h"
 #include "tags/mp4/mp4_input_check.h"
@@ -8,25 +10,30 @@
 #include "tags/stream/byte_source.h"
 
 namespace quillmoor::tags {
+namespace {
 
-Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file) {
-  using Result = Outcome<TagLibReading>;
-  const auto whole_unless = [](const Status& status) {
-    return status.ok() ? Result::success(TagLibReading::whole) : Result::failure(status.error());
-  };
+using Result = Outcome<TagLibReading>;
+
+Result whole_unless(const Status& status) {
+  return status.ok() ? Result::success(TagLibReading::whole) : Result::failure(status.error());
+}
+
+// `comment_fields_wrap`: what a walk of the Vorbis comment found already, where one was made.
+Result check(Container container, ByteSource& file, std::optional<bool> comment_fields_wrap) {
   switch (container) {
     case Container::ogg_vorbis:
-      return whole_unless(check_vorbis_input(file));
+      return whole_unless(check_ogg_input(file, OggCodec::vorbis, comment_fields_wrap));
     case Container::opus:
-      return whole_unless(check_opus_input(file));
+      return whole_unless(check_ogg_input(file, OggCodec::opus, comment_fields_wrap));
     case Container::speex:
-      return whole_unless(check_speex_input(file));
+      return whole_unless(check_ogg_input(file, OggCodec::speex, comment_fields_wrap));
     case Container::flac:
-      if (const auto comment = flac_comment_block_range(file);
-          comment && !check_vorbis_comment(file, *comment).ok()) {
-        return Result::success(TagLibReading::without_comment);
+      if (!comment_fields_wrap) {
+        const auto comment = flac_comment_block_range(file);
+        comment_fields_wrap = comment && !check_vorbis_comment(file, *comment).ok();
       }
-      return Result::success(TagLibReading::whole);
+      return Result::success(*comment_fields_wrap ? TagLibReading::without_comment
+                                                  : TagLibReading::whole);
     case Container::mp4:
       return whole_unless(check_mp4_input(file));
     case Container::ape:  // the APE tag at the end is read without the header
@@ -39,6 +46,17 @@ Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file)
     default:
       return Result::success(TagLibReading::whole);
   }
+}
+
+}  // namespace
+
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file) {
+  return check(container, file, std::nullopt);
+}
+
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file,
+                                          bool comment_fields_wrap) {
+  return check(container, file, comment_fields_wrap);
 }
 
 }  // namespace quillmoor::tags

@@ -33,4 +33,10 @@ enum class TagLibReading {
 // reader starts.
 Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file);
 
+// The same after a walk of the file's Vorbis comment (an Ogg stream's, a FLAC file's; see
+// tags/read_plans.h), which is not walked again: `comment_fields_wrap` is what the walk found, as
+// check_vorbis_comment would (false where there was no comment to walk).
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file,
+                                          bool comment_fields_wrap);
+
 }  // namespace quillmoor::tags

@@ -26,6 +26,12 @@ std::size_t last_in(std::string_view block, std::string_view pattern) {
 
 }  // namespace
 
+std::string_view ByteSource::look(std::uint64_t offset, std::size_t length, std::string& scratch) {
+  if (const auto bytes = view(offset, length)) return *bytes;
+  read_into(offset, length, scratch);
+  return scratch;
+}
+
 std::uint64_t StreamBytes::size() {
   const TagLib::offset_t length = stream_.length();
   return length > 0 ? static_cast<std::uint64_t>(length) : 0;

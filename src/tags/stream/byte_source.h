@@ -28,6 +28,14 @@ class ByteSource {
     read_into(offset, length, out);
     return out;
   }
+  // The `length` bytes at `offset` where they lie in one piece in memory, valid until the next
+  // read of the source; none where they do not, and past the end.
+  virtual std::optional<std::string_view> view(std::uint64_t /*offset*/, std::size_t /*length*/) {
+    return std::nullopt;
+  }
+  // Up to `length` bytes at `offset`, fewer only at the end: in place where view() gives them,
+  // else copied into `scratch`. Valid until the next read of the source or use of `scratch`.
+  std::string_view look(std::uint64_t offset, std::size_t length, std::string& scratch);
 };
 
 // A TagLib stream as a ByteSource. Its reads move the stream's position, which is back where it

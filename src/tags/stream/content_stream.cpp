@@ -23,6 +23,13 @@ void ContentStream::read_into(std::uint64_t offset, std::size_t length, std::str
   out.resize(read_content(offset, out.data(), out.size()));
 }
 
+std::optional<std::string_view> ContentStream::view(std::uint64_t offset, std::size_t length) {
+  if (offset > content_size() || length > content_size() - offset) return std::nullopt;
+  const char* bytes = content_view(offset, length);
+  if (!bytes) return std::nullopt;
+  return std::string_view(bytes, length);
+}
+
 void ContentStream::seek(TagLib::offset_t offset, Position position) {
   std::int64_t base = 0;
   if (position == Current) base = static_cast<std::int64_t>(position_);

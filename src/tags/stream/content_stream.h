@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tags/stream/byte_source.h"
 
@@ -26,12 +28,18 @@ class ContentStream : public TagLib::IOStream, public ByteSource {
 
   std::uint64_t size() override { return content_size(); }
   void read_into(std::uint64_t offset, std::size_t length, std::string& out) override;
+  std::optional<std::string_view> view(std::uint64_t offset, std::size_t length) override;
 
  protected:
   virtual std::uint64_t content_size() const = 0;
   // Copies up to `length` bytes at `offset` into `out`, which holds zeros; fewer only at the end
   // of the content, or where it cannot be read.
   virtual std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) = 0;
+  // The `length` bytes at `offset` in place, valid until the next read; null where the content is
+  // not held in pieces that a view may point into.
+  virtual const char* content_view(std::uint64_t /*offset*/, std::size_t /*length*/) {
+    return nullptr;
+  }
 
   std::uint64_t position_ = 0;
 };

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint64_t kHeadWindow = 64 * 1024;
 constexpr std::uint64_t kTailWindow = 16 * 1024;
+constexpr std::uint64_t kSmallTailWindow = 4 * 1024;
 // Past the bytes a read asks for: the headers and frames a reader looks at next.
 constexpr std::uint64_t kMargin = 16 * 1024;
 constexpr std::uint64_t kSmallWindow = 16 * 1024;
@@ -33,9 +34,15 @@ Outcome<std::size_t> ended_early(std::uint64_t at, std::uint64_t size) {
 }  // namespace
 
 ReadAhead::ReadAhead(const RandomAccessFile& file) : file_(file), head_window_(kHeadWindow) {
-  const std::uint64_t size = file_.size();
-  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - kTailWindow);
+  set_tail(kTailWindow);
 }
+
+void ReadAhead::set_tail(std::uint64_t window) {
+  const std::uint64_t size = file_.size();
+  tail_start_ = size <= kHeadWindow + kTailWindow ? 0 : page_start(size - window);
+}
+
+void ReadAhead::small_tail() { set_tail(kSmallTailWindow); }
 
 ReadAhead::~ReadAhead() {
   for (Window& window : windows_) give_back_window_buffer(std::move(window.buffer));
@@ -49,9 +56,33 @@ void ReadAhead::expect(std::uint64_t offset, std::uint64_t length) {
 
 void ReadAhead::small_head() { head_window_ = kSmallWindow; }
 
+bool ReadAhead::fetched_whole(std::uint64_t begin, std::uint64_t end) const {
+  // A skipped range ends windows where it begins.
+  if (!skipped_.empty() || begin > end || end > size()) return false;
+  // A file no larger than head and tail, and a head window that reaches into the tail, are read
+  // to the end at once.
+  if (tail_start_ == 0 || head_window_ >= tail_start_) return true;
+  return end <= head_window_ || begin >= tail_start_;
+}
+
 void ReadAhead::prefetch_tail() {
   // A file read whole has no tail apart.
-  if (tail_start_ > 0) file_.prefetch(tail_start_, size() - tail_start_);
+  tail_hint_due_ = tail_start_ > 0;
+}
+
+Outcome<std::size_t> ReadAhead::read_file(std::uint64_t offset, char* out, std::size_t length) {
+  std::size_t in_memory = 0;
+  if (tail_hint_due_) {
+    tail_hint_due_ = false;
+    // A file in memory spares the hint its system call; one partly there gets it before the rest
+    // of the first read waits for the disk.
+    in_memory = file_.read_in_memory_at(offset, out, length);
+    if (in_memory == length) return Outcome<std::size_t>::success(length);
+    file_.prefetch(tail_start_, size() - tail_start_);
+  }
+  auto got = file_.read_at(offset + in_memory, out + in_memory, length - in_memory);
+  if (!got.ok()) return got;
+  return Outcome<std::size_t>::success(in_memory + got.value());
 }
 
 void ReadAhead::skip(std::uint64_t offset, std::uint64_t length) {
@@ -107,7 +138,7 @@ Outcome<ReadAhead::Window*> ReadAhead::load(Window& window, std::uint64_t offset
     window.buffer = take_window_buffer(size);
   }
   window.size = 0;
-  auto got = file_.read_at(offset, window.buffer.bytes.get(), size);
+  auto got = read_file(offset, window.buffer.bytes.get(), size);
   if (!got.ok()) return Outcome<Window*>::failure(got.error());
   window.offset = offset;
   window.size = got.value();
@@ -121,8 +152,8 @@ Outcome<ReadAhead::Window*> ReadAhead::grow(Window& window, std::uint64_t end) {
     std::memcpy(larger.bytes.get(), window.buffer.bytes.get(), window.size);
     give_back_window_buffer(std::exchange(window.buffer, std::move(larger)));
   }
-  auto got = file_.read_at(window.end(), window.buffer.bytes.get() + window.size,
-                           static_cast<std::size_t>(end - window.end()));
+  auto got = read_file(window.end(), window.buffer.bytes.get() + window.size,
+                       static_cast<std::size_t>(end - window.end()));
   if (!got.ok()) return Outcome<Window*>::failure(got.error());
   window.size += got.value();
   return Outcome<Window*>::success(&window);
@@ -190,7 +221,7 @@ Outcome<std::size_t> ReadAhead::read(std::uint64_t offset, char* out, std::size_
     Window* window = window_holding(at);
     if (!window && straight >= kStraightRead) {
       // A large block (an audio pass, a huge picture): no window is worth the copy.
-      auto got = file_.read_at(at, out + done, straight);
+      auto got = read_file(at, out + done, straight);
       if (!got.ok()) return Outcome<std::size_t>::failure(got.error());
       done += got.value();
       if (got.value() < straight) return ended_early(at + got.value(), size());

@@ -38,6 +38,9 @@ class ReadStream final : public ContentStream {
  private:
   std::uint64_t content_size() const override { return file_->size(); }
   std::size_t read_content(std::uint64_t offset, char* out, std::size_t length) override;
+  const char* content_view(std::uint64_t offset, std::size_t length) override {
+    return reads_.view(offset, length);
+  }
 
   std::string path_;
   std::unique_ptr<RandomAccessFile> file_;
