@@ -62,7 +62,10 @@ Example:
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(utf8_path(path), std::ios::binary);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Through the stream buffer in blocks: a character at a time costs more than a batch's calls.
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
 }
 
 int usage_error(const std::string& message) {
