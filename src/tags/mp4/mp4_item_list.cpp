@@ -1,8 +1,6 @@
 #include "tags/mp4/mp4_item_list.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,18 +92,8 @@ void add_item(std::vector<TagItem>& items, const std::string& name, std::string_
 }  // namespace
 
 std::vector<TagItem> stored_mp4_items(ByteSource& file) {
-  static constexpr std::array<std::string_view, 4> kIlstPath = {"moov", "udta", "meta", "ilst"};
-  std::array<std::optional<std::uint64_t>, kIlstPath.size()> found;  // the offset of each
   std::vector<Mp4Box> item_boxes;
-  walk_mp4(file, Mp4WalkEnd::with_taglib, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
-    const std::size_t depth = path.size();
-    if (depth > kIlstPath.size() || (depth > 0 && path.back().offset != found[depth - 1])) return;
-    if (depth == kIlstPath.size()) {
-      item_boxes.push_back(box);
-    } else if (!found[depth] && box.name == kIlstPath[depth]) {
-      found[depth] = box.offset;
-    }
-  });
+  walk_taglib_ilst_items(file, [&](const Mp4Box& box, const Mp4Box&) { item_boxes.push_back(box); });
   std::vector<TagItem> items;
   for (const Mp4Box& box : item_boxes) {
     // TagLib reads an item's data from past an 8-byte header, whatever its header's size.

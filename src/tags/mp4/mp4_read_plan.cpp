@@ -1,12 +1,9 @@
 #include "tags/mp4/mp4_read_plan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tags/mp4/mp4_walk.h"
 #include "tags/stream/byte_source.h"
@@ -38,27 +35,6 @@ void expect_moov(ReadStream& stream) {
   }
 }
 
-// Shows `visit` each covr item of the item list TagLib reads (that of the first moov's first
-// udta's first meta's first ilst) with that moov, while the walk, TagLib's, is at the item.
-void walk_taglib_covers(ByteSource& bytes,
-                        const std::function<void(const Mp4Box& covr, const Mp4Box& moov)>& visit) {
-  constexpr std::array<std::string_view, 4> kPath = {"moov", "udta", "meta", "ilst"};
-  std::vector<std::uint64_t> chosen;  // the offsets of the boxes on that path found so far
-  walk_mp4(bytes, Mp4WalkEnd::with_taglib, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
-    if (path.size() > chosen.size()) return;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (path[i].offset != chosen[i]) return;
-    }
-    if (path.size() < kPath.size()) {
-      if (path.size() == chosen.size() && box.name == kPath[path.size()]) {
-        chosen.push_back(box.offset);
-      }
-    } else if (box.name == "covr") {
-      visit(box, path.front());
-    }
-  });
-}
-
 // The data boxes of a covr item as TagLib's parser takes them from the item's bytes after its
 // first eight: each by its signed 32-bit size, up to one under 12 bytes or of another name.
 void skip_cover_images(ByteSource& bytes, const Mp4Box& covr, ReadAhead& reads) {
@@ -83,11 +59,12 @@ void skip_cover_images(ByteSource& bytes, const Mp4Box& covr, ReadAhead& reads) 
 
 void plan_mp4_reads(ReadStream& stream, bool skip_pictures) {
   if (!skip_pictures) return expect_moov(stream);
-  walk_taglib_covers(stream, [&](const Mp4Box& covr, const Mp4Box& moov) {
-    skip_cover_images(stream, covr, stream.reads());
+  walk_taglib_ilst_items(stream, [&](const Mp4Box& item, const Mp4Box& moov) {
+    if (item.name != "covr") return;
+    skip_cover_images(stream, item, stream.reads());
     // The walk goes on past the cover: the rest of the moov (its last items, padding) and the
     // headers after it in one read.
-    const std::uint64_t end = covr.offset + covr.length;
+    const std::uint64_t end = item.offset + item.length;
     const std::uint64_t rest = std::min(moov.offset + moov.length + kPastMoov, end + kMostRest);
     if (rest > end) stream.reads().expect(end, rest - end);
   });

@@ -1,5 +1,6 @@
 #include "tags/mp4/mp4_walk.h"
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -96,6 +97,25 @@ Mp4Header read_mp4_header(ByteSource& file, std::uint64_t offset) {
 void walk_mp4(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit,
               const Mp4DamageVisit& damaged) {
   Walk(file, end, visit, damaged).run();
+}
+
+void walk_taglib_ilst_items(
+    ByteSource& file, const std::function<void(const Mp4Box& item, const Mp4Box& moov)>& visit) {
+  constexpr std::array<std::string_view, 4> kPath = {"moov", "udta", "meta", "ilst"};
+  std::vector<std::uint64_t> chosen;  // the offsets of the boxes on that path found so far
+  walk_mp4(file, Mp4WalkEnd::with_taglib, [&](const Mp4Box& box, const std::vector<Mp4Box>& path) {
+    if (path.size() > chosen.size()) return;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i].offset != chosen[i]) return;
+    }
+    if (path.size() < kPath.size()) {
+      if (path.size() == chosen.size() && box.name == kPath[path.size()]) {
+        chosen.push_back(box.offset);
+      }
+    } else {
+      visit(box, path.front());
+    }
+  });
 }
 
 }  // namespace quillmoor::tags

@@ -57,4 +57,9 @@ using Mp4DamageVisit =
 void walk_mp4(ByteSource& file, Mp4WalkEnd end, const Mp4Visit& visit,
               const Mp4DamageVisit& damaged = {});
 
+// Calls `visit` for each item of the item list TagLib reads (that of the first moov's first
+// udta's first meta's first ilst), with that moov, while TagLib's walk is at the item.
+void walk_taglib_ilst_items(
+    ByteSource& file, const std::function<void(const Mp4Box& item, const Mp4Box& moov)>& visit);
+
 }  // namespace quillmoor::tags

@@ -6,19 +6,9 @@
 #include "tags/mpeg/id3v2_space.h"
 
 namespace quillmoor::tags {
-namespace {
-
-// An ID3v2 header with its "ID3" mark at `offset`.
-std::optional<Id3v2Header> marked_header(ByteSource& file, std::uint64_t offset) {
-  if (file.read(offset, 3) != "ID3") return std::nullopt;
-  return read_id3v2_header(file, offset);
-}
-
-}  // namespace
 
 std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
-  if (!marked_header(file, 0)) return std::nullopt;
-  const auto first = id3v2_space_in_file(file, 0);
+  const auto first = id3v2_space_at_start(file);
   // Not a synchsafe size: TagLib takes the 10-byte header for an empty tag, and its save would
   // put the new tag in place of that header alone, leaving the old tag's frames behind as audio.
   // No range is offered, so the save check refuses such a save.
@@ -26,7 +16,7 @@ std::optional<ByteRange> id3v2_at_start(ByteSource& file) {
   // TagLib takes ID3v2 tags that follow the first one at once (some versions of Windows Media
   // Player write two) for the first one's padding, which its save overwrites.
   std::uint64_t length = first->held;
-  while (const auto next = marked_header(file, length)) length += next->complete();
+  while (const auto next = read_marked_id3v2_header(file, length)) length += next->complete();
   return ByteRange{0, std::min(length, file.size())};
 }
 
@@ -49,8 +39,7 @@ std::vector<ByteRange> mpeg_layout(ByteSource& file) {
 }
 
 TagPadding id3v2_padding_at_start(ByteSource& file) {
-  if (!marked_header(file, 0)) return {};
-  const auto tag = id3v2_space_in_file(file, 0);
+  const auto tag = id3v2_space_at_start(file);
   return tag ? TagPadding{id3v2_padding(file, *tag), 1} : TagPadding{};
 }
 

@@ -50,8 +50,8 @@ std::optional<std::size_t> picture_data_start(std::string_view fields, unsigned 
 }  // namespace
 
 void skip_id3v2_pictures(ByteSource& bytes, std::uint64_t offset, ReadAhead& reads) {
-  const auto header = read_id3v2_header(bytes, offset);
-  if (!header || bytes.read(offset, 3) != "ID3") return;
+  const auto header = read_marked_id3v2_header(bytes, offset);
+  if (!header) return;
   if (header->unsynchronised || header->extended) return;
   const std::uint64_t tag_end = std::min(header->data_offset() + header->size, bytes.size());
   if (reads.fetched_whole(offset, tag_end)) return;

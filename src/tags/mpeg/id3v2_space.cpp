@@ -34,13 +34,13 @@ std::optional<Id3v2Space> id3v2_space_in_chunk(ByteSource& file, std::uint64_t o
   return Id3v2Space{*header, std::min(header->complete(), chunk_end - offset)};
 }
 
-std::optional<Id3v2Space> id3v2_space_in_file(ByteSource& file, std::uint64_t offset) {
-  const auto header = read_id3v2_header(file, offset);
+std::optional<Id3v2Space> id3v2_space_at_start(ByteSource& file) {
+  const auto header = read_marked_id3v2_header(file, 0);
   if (!header) return std::nullopt;
   const std::uint64_t size = file.size();
-  if (header->complete() <= size - offset) return Id3v2Space{*header, header->complete()};
+  if (header->complete() <= size) return Id3v2Space{*header, header->complete()};
   const std::uint64_t frames_end = walk_id3v2_frames(file, *header, size, nullptr);
-  return Id3v2Space{*header, zeros_end(file, frames_end, size) - offset};
+  return Id3v2Space{*header, zeros_end(file, frames_end, size)};
 }
 
 void write_held_size(TagLib::IOStream& stream, const Id3v2Space& space) {

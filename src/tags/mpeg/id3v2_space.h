@@ -28,8 +28,8 @@ struct Id3v2Space {
 // for the header.
 std::optional<Id3v2Space> id3v2_space_in_chunk(ByteSource& file, std::uint64_t offset,
                                                std::uint64_t chunk_end);
-// The tag at `offset` of a file whose audio follows it.
-std::optional<Id3v2Space> id3v2_space_in_file(ByteSource& file, std::uint64_t offset);
+// The tag that starts a file whose audio follows it, where the file starts with one.
+std::optional<Id3v2Space> id3v2_space_at_start(ByteSource& file);
 
 // Rewrites the size in the header, through the (writable) stream, to what the tag holds, so that
 // TagLib reads it no further.

@@ -97,6 +97,11 @@ std::optional<Id3v2Header> read_id3v2_header(ByteSource& file, std::uint64_t off
   return header;
 }
 
+std::optional<Id3v2Header> read_marked_id3v2_header(ByteSource& file, std::uint64_t offset) {
+  if (file.read(offset, 3) != "ID3") return std::nullopt;
+  return read_id3v2_header(file, offset);
+}
+
 std::uint64_t walk_id3v2_frames(ByteSource& file, const Id3v2Header& header, std::uint64_t data_end,
                                 const std::function<void(const Id3v2FrameHead&)>& visit) {
   const std::uint64_t data_offset = header.data_offset();

@@ -37,6 +37,8 @@ struct Id3v2Header {
 
 // The header at `offset`; none where the file has fewer than its 10 bytes there.
 std::optional<Id3v2Header> read_id3v2_header(ByteSource& file, std::uint64_t offset);
+// The same where the header starts with its "ID3" mark; none elsewhere.
+std::optional<Id3v2Header> read_marked_id3v2_header(ByteSource& file, std::uint64_t offset);
 
 // A frame's header as TagLib's ID3v2::Frame::Header reads it from the header's bytes alone
 // (`head`: 6 bytes for v2.2, 10 for v2.3 and v2.4), without its objects: a v2.4 size before the

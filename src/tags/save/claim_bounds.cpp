@@ -29,8 +29,7 @@ std::optional<Id3v2Space> id3v2_space(Container container, ByteSource& bytes) {
     case Container::mpeg:
     case Container::aac:
     case Container::flac:
-      if (bytes.read(0, 3) != "ID3") return std::nullopt;
-      return id3v2_space_in_file(bytes, 0);
+      return id3v2_space_at_start(bytes);
     default:
       return std::nullopt;
   }
