@@ -22,10 +22,10 @@ struct ReadOnlyFile::Handle {
 };
 
 Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink link) {
-  const std::string text(path);
-  if (text.find('\0') != std::string::npos) {
+  if (posix::has_nul(path)) {
     return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   }
+  const std::string text(path);
   auto handle = std::make_unique<Handle>();
   const int flags = link == LastLink::refused ? O_NOFOLLOW : 0;
   do {
