@@ -25,13 +25,10 @@ Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink link) {
   if (posix::has_nul(path)) {
     return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   }
-  const std::string text(path);
   auto handle = std::make_unique<Handle>();
   const int flags = link == LastLink::refused ? O_NOFOLLOW : 0;
-  do {
-    // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
-    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
-  } while (handle->fd < 0 && errno == EINTR);
+  // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
+  handle->fd = posix::open_retrying(std::string(path), O_RDONLY | O_NONBLOCK | flags);
   if (handle->fd < 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
   struct stat info;
   if (::fstat(handle->fd, &info) != 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));

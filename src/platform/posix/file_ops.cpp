@@ -39,6 +39,14 @@ Status failure_from_errno() { return Status::failure(os_error_text(errno)); }
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
+int open_retrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length) {
   std::size_t total = 0;
   while (total < length) {

@@ -1,8 +1,10 @@
 // The POSIX calls that the readers and savers of platform/ share (file_access.cpp, atomic_file.cpp,
-// journal_files.cpp): reads and whole writes, locks that tell a live save from a killed one, the
-// folder flush, links followed, and the words for a file the system will not let us write.
+// journal_files.cpp): opens, reads and whole writes, locks that tell a live save from a killed one,
+// the folder flush, links followed, and the words for a file the system will not let us write.
 // Internal to src/platform/posix.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ namespace quillmoor::posix {
 Status failure_from_errno();
 
 bool has_nul(std::string_view path);
+
+// ::open(path, flags | O_CLOEXEC, mode), again after a signal; the descriptor or -1 with errno.
+int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 
 // Up to `length` bytes at `offset` (pread); fewer only at the end of the file.
 Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length);

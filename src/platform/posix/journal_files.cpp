@@ -22,14 +22,6 @@ constexpr int kCreateAttempts = 100;
 constexpr int kLockAttempts = 250;
 constexpr std::chrono::milliseconds kLockPause{20};
 
-int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool is_regular(int fd) {
   struct stat info;
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -51,7 +43,7 @@ OpenFile::~OpenFile() = default;
 
 Outcome<OpenFile> OpenFile::open_for_update(const std::string& path) {
   auto handle = std::make_unique<Handle>();
-  handle->fd = open_retrying(path, O_RDWR | O_NOCTTY);
+  handle->fd = posix::open_retrying(path, O_RDWR | O_NOCTTY);
   if (handle->fd < 0) return Outcome<OpenFile>::failure(posix::write_refusal_text(path, errno));
   return Outcome<OpenFile>::success(OpenFile(std::move(handle)));
 }
@@ -64,8 +56,8 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
     return Result::failure("cannot look up the file: " + os_error_text(errno));
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     auto handle = std::make_unique<Handle>();
-    handle->fd =
-        open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, permissions.st_mode & 0666);
+    handle->fd = posix::open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                      permissions.st_mode & 0666);
     if (handle->fd < 0 && errno == EEXIST) return Result::success(std::nullopt);
     if (handle->fd < 0) {
       return Result::failure("the folder cannot hold a new file: " + os_error_text(errno));
@@ -96,7 +88,7 @@ Outcome<std::optional<OpenFile>> OpenFile::open_locked(const std::string& path) 
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return Result::success(std::nullopt);
     auto handle = std::make_unique<Handle>();
-    handle->fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    handle->fd = posix::open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (handle->fd < 0 && (errno == ENOENT || errno == ELOOP)) return Result::success(std::nullopt);
     if (handle->fd < 0) return Result::failure(os_error_text(errno));
     if (!is_regular(handle->fd)) return Result::success(std::nullopt);
