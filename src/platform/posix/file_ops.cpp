@@ -90,6 +90,18 @@ Naming naming_of(const std::string& path, int fd) {
 
 bool names_file(const std::string& path, int fd) { return naming_of(path, fd) == Naming::same; }
 
+Outcome<bool> lock_created(const std::string& path, int fd) {
+  // Where the file system has no flock, no clean-up can take the lock either, and none removes.
+  if (lock_exclusive(fd, 0) != 0) return Outcome<bool>::success(true);
+  const Naming naming = naming_of(path, fd);
+  // A name a clean-up removed (or that names another save's file by now) is left alone; one that
+  // cannot be told apart is ours, and goes.
+  if (naming != Naming::unknown) return Outcome<bool>::success(naming == Naming::same);
+  const int error = errno;
+  ::unlink(path.c_str());
+  return Outcome<bool>::failure("cannot check the new file beside it: " + os_error_text(error));
+}
+
 std::string folder_of(const std::string& file) {
   const std::string folder = posix_parent_folder(file).value_or(".");
   return folder.empty() ? "." : folder;

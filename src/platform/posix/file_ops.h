@@ -36,6 +36,12 @@ enum class Naming { same, other, unknown };
 Naming naming_of(const std::string& path, int fd);
 bool names_file(const std::string& path, int fd);
 
+// Locks the file just created as `path` and open as `fd`, which a clean-up in another process may
+// have removed before the lock: true, the file is ours and locked; false, the name is gone or
+// names another file (try a new one); a failure, after removing the name, when that cannot be told.
+// The caller closes `fd` unless it keeps the file.
+Outcome<bool> lock_created(const std::string& path, int fd);
+
 std::string folder_of(const std::string& file);
 
 // Makes the entries of the folder that holds `file` durable: a new or removed name survives a

@@ -66,16 +66,9 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
     if (::fchown(handle->fd, permissions.st_uid, permissions.st_gid) != 0) {
       // Best effort, as for a replacement file.
     }
-    // As for a replacement file: the lock counts once the name is seen to be still ours.
-    if (posix::lock_exclusive(handle->fd, 0) != 0)
-      return Result::success(OpenFile(std::move(handle)));
-    const posix::Naming naming = posix::naming_of(path, handle->fd);
-    if (naming == posix::Naming::same) return Result::success(OpenFile(std::move(handle)));
-    if (naming == posix::Naming::unknown) {
-      const int error = errno;
-      ::unlink(path.c_str());
-      return Result::failure("cannot check the new file beside it: " + os_error_text(error));
-    }
+    const Outcome<bool> kept = posix::lock_created(path, handle->fd);
+    if (!kept.ok()) return Result::failure(kept.error());
+    if (kept.value()) return Result::success(OpenFile(std::move(handle)));
   }
   return Result::failure("no journal beside the file could be kept");
 }
