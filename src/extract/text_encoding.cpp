@@ -1,6 +1,5 @@
 #include "extract/text_encoding.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -14,10 +13,7 @@ namespace quillmoor {
 
 std::string fix_text_encoding(std::string text) {
   // ASCII is the same in every reading below: nothing to repair.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return text;
-  }
+  if (is_ascii(text)) return text;
   // The Latin-1 reading turned each byte into one character below U+0100; undo it.
   std::string bytes;
   bytes.reserve(text.size());

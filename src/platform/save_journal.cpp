@@ -161,21 +161,6 @@ Status roll_back(OpenFile& book, Journal& journal, const std::vector<Overwrite>&
                          "next call puts the old one back from the journal beside it");
 }
 
-// A new journal, once any other is out of the way: a live save's (waited for) or a killed one's
-// (applied). Two saves of one file that meet here take turns.
-Outcome<OpenFile> create_journal(std::string_view book_path, const std::string& path,
-                                 const OpenFile& book) {
-  using Result = Outcome<OpenFile>;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto created = OpenFile::create_locked(path, book);
-    if (!created.ok()) return Result::failure(created.error());
-    if (created.value()) return Result::success(std::move(*created.value()));
-    const auto restored = restore_interrupted_save(book_path);
-    if (!restored.ok()) return Result::failure(restored.error());
-  }
-  return Result::failure("another save of the file is under way");
-}
-
 // Restores from an open journal; false when it does not apply and can go unused.
 Outcome<bool> restore_from(OpenFile& journal, std::string_view book_path) {
   using Result = Outcome<bool>;
@@ -229,6 +214,21 @@ Outcome<bool> restore_from_journal_at(const std::string& journal_path, std::stri
     return Result::failure("cannot remove the journal of an interrupted save: " + removed.error());
   }
   return restored;
+}
+
+// A new journal, once any other is out of the way: a live save's (waited for) or a killed one's
+// (applied). Two saves of one file that meet here take turns.
+Outcome<OpenFile> create_journal(std::string_view book_path, const std::string& path,
+                                 const OpenFile& book) {
+  using Result = Outcome<OpenFile>;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto created = OpenFile::create_locked(path, book);
+    if (!created.ok()) return Result::failure(created.error());
+    if (created.value()) return Result::success(std::move(*created.value()));
+    const auto restored = restore_from_journal_at(path, book_path);
+    if (!restored.ok()) return Result::failure(restored.error());
+  }
+  return Result::failure("another save of the file is under way");
 }
 
 }  // namespace

@@ -91,8 +91,7 @@ void append_lower(std::string& out, char32_t c) {
 
 std::string unicode_lower(std::string_view utf8) {
   // ASCII, nearly every file extension, lower-cases letter by letter.
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_ascii(utf8)) {
     std::string out(utf8);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

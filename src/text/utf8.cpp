@@ -5,23 +5,28 @@
 
 namespace quillmoor {
 
+namespace {
+
+// Where the run of ASCII bytes from `pos` on ends. ASCII is most of any text here, so eight bytes
+// are looked at a time, without a call per byte.
+std::size_t skip_ascii(std::string_view text, std::size_t pos) {
+  std::uint64_t eight;
+  while (text.size() - pos >= sizeof eight) {
+    std::memcpy(&eight, text.data() + pos, sizeof eight);
+    if ((eight & 0x8080808080808080u) != 0) break;
+    pos += sizeof eight;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view text) { return skip_ascii(text, 0) == text.size(); }
+
 bool is_valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // ASCII, most of any text here, eight bytes at a time and without a call per byte.
-    std::uint64_t eight;
-    if (text.size() - pos >= sizeof eight) {
-      std::memcpy(&eight, text.data() + pos, sizeof eight);
-      if ((eight & 0x8080808080808080u) == 0) {
-        pos += sizeof eight;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-    } else if (!next_code_point(text, pos)) {
-      return false;
-    }
+  for (std::size_t pos = skip_ascii(text, 0); pos < text.size(); pos = skip_ascii(text, pos)) {
+    if (!next_code_point(text, pos)) return false;
   }
   return true;
 }

@@ -8,6 +8,9 @@
 
 namespace quillmoor {
 
+// True when every byte is below 0x80 (so also for empty text).
+bool is_ascii(std::string_view text);
+
 // True for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 

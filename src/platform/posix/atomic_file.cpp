@@ -35,18 +35,10 @@ Outcome<int> create_locked(const std::string& target, std::string& temporary) {
     if (fd < 0) {
       return Outcome<int>::failure("the folder cannot hold a new file: " + os_error_text(errno));
     }
-    // Where the file system has no flock, no clean-up can take the lock either, and none removes.
-    if (lock_exclusive(fd, 0) != 0) return Outcome<int>::success(fd);
-    const posix::Naming naming = posix::naming_of(temporary, fd);
-    if (naming == posix::Naming::same) return Outcome<int>::success(fd);
-    const int error = errno;
+    const Outcome<bool> kept = posix::lock_created(temporary, fd);
+    if (kept.ok() && kept.value()) return Outcome<int>::success(fd);
     ::close(fd);
-    // A name a clean-up removed (or that names another save's file by now) is left alone; one that
-    // cannot be told apart is ours, and goes.
-    if (naming == posix::Naming::unknown) {
-      ::unlink(temporary.c_str());
-      return Outcome<int>::failure("cannot check the new file beside it: " + os_error_text(error));
-    }
+    if (!kept.ok()) return Outcome<int>::failure(kept.error());
   }
   return Outcome<int>::failure("no temporary file beside the file could be kept");
 }

@@ -22,16 +22,13 @@ struct ReadOnlyFile::Handle {
 };
 
 Outcome<ReadOnlyFile> ReadOnlyFile::open(std::string_view path, LastLink link) {
-  const std::string text(path);
-  if (text.find('\0') != std::string::npos) {
+  if (posix::has_nul(path)) {
     return Outcome<ReadOnlyFile>::failure("the path contains a NUL character");
   }
   auto handle = std::make_unique<Handle>();
   const int flags = link == LastLink::refused ? O_NOFOLLOW : 0;
-  do {
-    // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
-    handle->fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
-  } while (handle->fd < 0 && errno == EINTR);
+  // Non-blocking, so that a FIFO never stalls the open; regular files ignore the flag.
+  handle->fd = posix::open_retrying(std::string(path), O_RDONLY | O_NONBLOCK | flags);
   if (handle->fd < 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));
   struct stat info;
   if (::fstat(handle->fd, &info) != 0) return Outcome<ReadOnlyFile>::failure(os_error_text(errno));

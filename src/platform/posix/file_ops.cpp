@@ -39,6 +39,14 @@ Status failure_from_errno() { return Status::failure(os_error_text(errno)); }
 
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
+int open_retrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length) {
   std::size_t total = 0;
   while (total < length) {
@@ -81,6 +89,18 @@ Naming naming_of(const std::string& path, int fd) {
 }
 
 bool names_file(const std::string& path, int fd) { return naming_of(path, fd) == Naming::same; }
+
+Outcome<bool> lock_created(const std::string& path, int fd) {
+  // Where the file system has no flock, no clean-up can take the lock either, and none removes.
+  if (lock_exclusive(fd, 0) != 0) return Outcome<bool>::success(true);
+  const Naming naming = naming_of(path, fd);
+  // A name a clean-up removed (or that names another save's file by now) is left alone; one that
+  // cannot be told apart is ours, and goes.
+  if (naming != Naming::unknown) return Outcome<bool>::success(naming == Naming::same);
+  const int error = errno;
+  ::unlink(path.c_str());
+  return Outcome<bool>::failure("cannot check the new file beside it: " + os_error_text(error));
+}
 
 std::string folder_of(const std::string& file) {
   const std::string folder = posix_parent_folder(file).value_or(".");

@@ -1,8 +1,10 @@
 // The POSIX calls that the readers and savers of platform/ share (file_access.cpp, atomic_file.cpp,
-// journal_files.cpp): reads and whole writes, locks that tell a live save from a killed one, the
-// folder flush, links followed, and the words for a file the system will not let us write.
+// journal_files.cpp): opens, reads and whole writes, locks that tell a live save from a killed one,
+// the folder flush, links followed, and the words for a file the system will not let us write.
 // Internal to src/platform/posix.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ namespace quillmoor::posix {
 Status failure_from_errno();
 
 bool has_nul(std::string_view path);
+
+// ::open(path, flags | O_CLOEXEC, mode), again after a signal; the descriptor or -1 with errno.
+int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 
 // Up to `length` bytes at `offset` (pread); fewer only at the end of the file.
 Outcome<std::size_t> read_at(int fd, std::uint64_t offset, char* buffer, std::size_t length);
@@ -30,6 +35,12 @@ int lock_exclusive(int fd, int flags);
 enum class Naming { same, other, unknown };
 Naming naming_of(const std::string& path, int fd);
 bool names_file(const std::string& path, int fd);
+
+// Locks the file just created as `path` and open as `fd`, which a clean-up in another process may
+// have removed before the lock: true, the file is ours and locked; false, the name is gone or
+// names another file (try a new one); a failure, after removing the name, when that cannot be told.
+// The caller closes `fd` unless it keeps the file.
+Outcome<bool> lock_created(const std::string& path, int fd);
 
 std::string folder_of(const std::string& file);
 

@@ -22,14 +22,6 @@ constexpr int kCreateAttempts = 100;
 constexpr int kLockAttempts = 250;
 constexpr std::chrono::milliseconds kLockPause{20};
 
-int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool is_regular(int fd) {
   struct stat info;
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -51,7 +43,7 @@ OpenFile::~OpenFile() = default;
 
 Outcome<OpenFile> OpenFile::open_for_update(const std::string& path) {
   auto handle = std::make_unique<Handle>();
-  handle->fd = open_retrying(path, O_RDWR | O_NOCTTY);
+  handle->fd = posix::open_retrying(path, O_RDWR | O_NOCTTY);
   if (handle->fd < 0) return Outcome<OpenFile>::failure(posix::write_refusal_text(path, errno));
   return Outcome<OpenFile>::success(OpenFile(std::move(handle)));
 }
@@ -64,8 +56,8 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
     return Result::failure("cannot look up the file: " + os_error_text(errno));
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     auto handle = std::make_unique<Handle>();
-    handle->fd =
-        open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, permissions.st_mode & 0666);
+    handle->fd = posix::open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                                      permissions.st_mode & 0666);
     if (handle->fd < 0 && errno == EEXIST) return Result::success(std::nullopt);
     if (handle->fd < 0) {
       return Result::failure("the folder cannot hold a new file: " + os_error_text(errno));
@@ -74,16 +66,9 @@ Outcome<std::optional<OpenFile>> OpenFile::create_locked(const std::string& path
     if (::fchown(handle->fd, permissions.st_uid, permissions.st_gid) != 0) {
       // Best effort, as for a replacement file.
     }
-    // As for a replacement file: the lock counts once the name is seen to be still ours.
-    if (posix::lock_exclusive(handle->fd, 0) != 0)
-      return Result::success(OpenFile(std::move(handle)));
-    const posix::Naming naming = posix::naming_of(path, handle->fd);
-    if (naming == posix::Naming::same) return Result::success(OpenFile(std::move(handle)));
-    if (naming == posix::Naming::unknown) {
-      const int error = errno;
-      ::unlink(path.c_str());
-      return Result::failure("cannot check the new file beside it: " + os_error_text(error));
-    }
+    const Outcome<bool> kept = posix::lock_created(path, handle->fd);
+    if (!kept.ok()) return Result::failure(kept.error());
+    if (kept.value()) return Result::success(OpenFile(std::move(handle)));
   }
   return Result::failure("no journal beside the file could be kept");
 }
@@ -96,7 +81,7 @@ Outcome<std::optional<OpenFile>> OpenFile::open_locked(const std::string& path) 
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return Result::success(std::nullopt);
     auto handle = std::make_unique<Handle>();
-    handle->fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    handle->fd = posix::open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (handle->fd < 0 && (errno == ENOENT || errno == ELOOP)) return Result::success(std::nullopt);
     if (handle->fd < 0) return Result::failure(os_error_text(errno));
     if (!is_regular(handle->fd)) return Result::success(std::nullopt);

@@ -1,6 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 

@@ -1,6 +1,5 @@
 #include "platform/file_access.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/win32/file_ops.h"
@@ -11,9 +10,8 @@ namespace quillmoor {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+using win32::has_nul;
+using win32::kShareAll;
 
 }  // namespace
 

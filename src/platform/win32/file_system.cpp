@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "platform/win32/file_ops.h"
 #include "platform/win32/utf16_path.h"
 
 namespace quillmoor {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::kShareAll;
 
 // A handle that follows links to what they name, opened only to query it.
 HANDLE open_for_query(const std::wstring& path) {
