@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "id3v2_bytes.h"
 #include "tags/stream/edit_stream.h"
 #include "tags/tag_editor.h"
 #include "test_support.h"
@@ -14,6 +15,7 @@ namespace quillmoor::tags {
 namespace {
 
 using quillmoor::testing::path_text;
+using quillmoor::testing::synchsafe;
 using quillmoor::testing::TempDir;
 using quillmoor::testing::write_fixture_bytes;
 
@@ -220,10 +222,6 @@ TEST(SaveCheck, Mp4ChunkOffsetsMustFollowTheAudio) {
 // that; a few hundred bytes more pass.
 TEST(SaveCheck, RefusesAFileGrownPastItsTagsAndTheirPadding) {
   using Grow = std::function<void(PieceTable&, const std::string&, std::uint32_t)>;
-  const auto synchsafe = [](std::uint64_t v) {
-    return std::string{static_cast<char>(v >> 21 & 0x7f), static_cast<char>(v >> 14 & 0x7f),
-                       static_cast<char>(v >> 7 & 0x7f), static_cast<char>(v & 0x7f)};
-  };
   // The ID3v2 tag at `at` grown by `n` zero bytes at its end.
   const auto pad_id3v2 = [&](PieceTable& t, const std::string& b, std::size_t at, std::uint32_t n) {
     const std::size_t size = id3v2_length(b, at) - 10;
