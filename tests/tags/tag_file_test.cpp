@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fixtures.h"
+#include "packed_bytes.h"
 #include "test_config.h"
 #include "test_support.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using testing::fixture_entries;
 using testing::fixture_path;
+using testing::le32;
 using testing::path_text;
 
 const std::map<std::string, Container> kContainerNames = {
@@ -161,11 +163,6 @@ TEST(TagFile, OpensNothingOutsideTheContainerTable) {
   }
   EXPECT_EQ(TagFile::open(path_text(dir.path())), nullptr);
   EXPECT_EQ(TagFile::open(""), nullptr);
-}
-
-std::string le32(std::uint32_t n) {
-  return {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-          static_cast<char>(n >> 24)};
 }
 
 // A Musepack SV7 header (56 bytes) of `frames` frames at 44.1 kHz. TagLib takes its gapless word
