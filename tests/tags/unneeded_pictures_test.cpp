@@ -15,6 +15,7 @@
 
 #include "fixtures.h"
 #include "id3v2_bytes.h"
+#include "memory_file.h"
 #include "tag_reading.h"
 #include "tags/tag_file.h"
 
@@ -25,23 +26,6 @@ using testing::write_fixture_bytes;
 
 constexpr std::uint64_t KiB = 1024;
 
-// A file's bytes in memory, with the ranges of its positioned reads (one reader at a time).
-class RecordingFile final : public RandomAccessFile {
- public:
-  explicit RecordingFile(std::string content) : content_(std::move(content)) {}
-  std::uint64_t size() const override { return content_.size(); }
-  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
-                               std::size_t length) const override {
-    ranges.emplace_back(offset, length);
-    if (offset >= content_.size()) return Outcome<std::size_t>::success(0);
-    return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
-  }
-  mutable std::vector<std::pair<std::uint64_t, std::size_t>> ranges;
-
- private:
-  std::string content_;
-};
-
 // What a reader takes from the file, and the ranges of its positioned reads.
 struct Reading {
   testing::TagReading tags;
@@ -49,10 +33,10 @@ struct Reading {
 };
 
 Reading read_tags(const std::string& name, std::string bytes, PictureBytes pictures) {
-  auto file = std::make_unique<RecordingFile>(std::move(bytes));
-  const RecordingFile& recorded = *file;
+  auto file = std::make_unique<testing::MemoryFile>(std::move(bytes));
+  const testing::MemoryFile& recorded = *file;
   const auto opened = TagFile::open(name, std::move(file), pictures);
-  return {testing::read_tag_file(opened.get()), recorded.ranges};
+  return {testing::read_tag_file(opened.get()), recorded.reads()};
 }
 
 struct Covered {
