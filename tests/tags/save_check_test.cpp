@@ -6,6 +6,8 @@
 #include <string>
 
 #include "fixtures.h"
+#include "id3v2_bytes.h"
+#include "packed_bytes.h"
 #include "tags/stream/edit_stream.h"
 #include "tags/tag_editor.h"
 #include "test_support.h"
@@ -13,31 +15,14 @@
 namespace quillmoor::tags {
 namespace {
 
+using quillmoor::testing::be32;
+using quillmoor::testing::le32;
 using quillmoor::testing::path_text;
+using quillmoor::testing::read_be32;
+using quillmoor::testing::read_le32;
+using quillmoor::testing::synchsafe;
 using quillmoor::testing::TempDir;
 using quillmoor::testing::write_fixture_bytes;
-
-std::string be32(std::uint64_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
-}
-
-std::uint64_t read_be32(const std::string& bytes, std::size_t at) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
-
-std::string le32(std::uint64_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-          static_cast<char>(v >> 24)};
-}
-
-std::uint64_t read_le32(const std::string& bytes, std::size_t at) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
 
 using Edit = std::function<void(PieceTable&, const std::string&)>;
 
@@ -220,10 +205,6 @@ TEST(SaveCheck, Mp4ChunkOffsetsMustFollowTheAudio) {
 // that; a few hundred bytes more pass.
 TEST(SaveCheck, RefusesAFileGrownPastItsTagsAndTheirPadding) {
   using Grow = std::function<void(PieceTable&, const std::string&, std::uint32_t)>;
-  const auto synchsafe = [](std::uint64_t v) {
-    return std::string{static_cast<char>(v >> 21 & 0x7f), static_cast<char>(v >> 14 & 0x7f),
-                       static_cast<char>(v >> 7 & 0x7f), static_cast<char>(v & 0x7f)};
-  };
   // The ID3v2 tag at `at` grown by `n` zero bytes at its end.
   const auto pad_id3v2 = [&](PieceTable& t, const std::string& b, std::size_t at, std::uint32_t n) {
     const std::size_t size = id3v2_length(b, at) - 10;
@@ -256,9 +237,8 @@ TEST(SaveCheck, RefusesAFileGrownPastItsTagsAndTheirPadding) {
        [&](PieceTable& t, const std::string& b, std::uint32_t n) { pad_id3v2(t, b, 0, n); }},
       {"tagged.flac", Container::flac,
        [](PieceTable& t, const std::string& b, std::uint32_t n) {
-         std::size_t at = 4;  // to the last block, a PADDING block
-         while (!(static_cast<unsigned char>(b[at]) & 0x80))
-           at += 4 + (read_be32(b, at) & 0xffffff);
+         const std::size_t at = quillmoor::testing::last_flac_block(b);  // a PADDING block
+         ASSERT_NE(at, std::string::npos);
          ASSERT_EQ(b[at] & 0x7f, 1);
          const std::uint64_t length = read_be32(b, at) & 0xffffff;
          t.replace(at + 4 + length, 0, std::string(n, '\0'));

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "fixtures.h"
+#include "memory_file.h"
+#include "packed_bytes.h"
 #include "test_config.h"
 #include "test_support.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 using testing::fixture_entries;
 using testing::fixture_path;
+using testing::le32;
 using testing::path_text;
 
 const std::map<std::string, Container> kContainerNames = {
@@ -111,27 +114,6 @@ TEST(TagFile, ReadsEveryFixtureAsItsManifestDescribes) {
   }
 }
 
-// A file's bytes whose reads fail from the `fail_at`th on (0: never), as on a disk gone bad.
-class FailingFile final : public RandomAccessFile {
- public:
-  FailingFile(std::string bytes, int fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
-                               std::size_t length) const override {
-    if (++reads_ >= fail_at_ && fail_at_ > 0) {
-      return Outcome<std::size_t>::failure("Input/output error");
-    }
-    if (offset >= bytes_.size()) return Outcome<std::size_t>::success(0);
-    return Outcome<std::size_t>::success(bytes_.copy(buffer, length, offset));
-  }
-  int reads() const { return reads_; }
-
- private:
-  std::string bytes_;
-  int fail_at_;
-  mutable int reads_ = 0;
-};
-
 // Whichever read of a file starts to fail, in every container, the file opens as nothing rather
 // than as what the reader made of the bytes it did not get.
 TEST(TagFile, AFileWhoseReadFailsOpensAsNothing) {
@@ -141,13 +123,13 @@ TEST(TagFile, AFileWhoseReadFailsOpensAsNothing) {
     if (name.find('/') != std::string::npos) continue;  // one plain tone per container
     SCOPED_TRACE(name);
     const std::string bytes = testing::read_file_bytes(fixture_path(name));
-    auto whole = std::make_unique<FailingFile>(bytes, 0);
-    const FailingFile& counted = *whole;
+    auto whole = std::make_unique<testing::MemoryFile>(bytes);
+    const testing::MemoryFile& counted = *whole;
     const auto opened = TagFile::open(name, std::move(whole));
     ASSERT_NE(opened, nullptr);
-    const int reads = counted.reads();
-    for (int fail_at = 1; fail_at <= reads; ++fail_at) {
-      EXPECT_EQ(TagFile::open(name, std::make_unique<FailingFile>(bytes, fail_at)), nullptr)
+    const std::size_t reads = counted.reads().size();
+    for (std::size_t fail_at = 1; fail_at <= reads; ++fail_at) {
+      EXPECT_EQ(TagFile::open(name, std::make_unique<testing::MemoryFile>(bytes, fail_at)), nullptr)
           << "read " << fail_at << " of " << reads;
     }
   }
@@ -161,11 +143,6 @@ TEST(TagFile, OpensNothingOutsideTheContainerTable) {
   }
   EXPECT_EQ(TagFile::open(path_text(dir.path())), nullptr);
   EXPECT_EQ(TagFile::open(""), nullptr);
-}
-
-std::string le32(std::uint32_t n) {
-  return {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-          static_cast<char>(n >> 24)};
 }
 
 // A Musepack SV7 header (56 bytes) of `frames` frames at 44.1 kHz. TagLib takes its gapless word

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "id3v2_bytes.h"
+#include "memory_file.h"
 #include "tag_reading.h"
 #include "tags/tag_file.h"
 
@@ -24,23 +26,6 @@ using testing::write_fixture_bytes;
 
 constexpr std::uint64_t KiB = 1024;
 
-// A file's bytes in memory, with the ranges of its positioned reads (one reader at a time).
-class RecordingFile final : public RandomAccessFile {
- public:
-  explicit RecordingFile(std::string content) : content_(std::move(content)) {}
-  std::uint64_t size() const override { return content_.size(); }
-  Outcome<std::size_t> read_at(std::uint64_t offset, char* buffer,
-                               std::size_t length) const override {
-    ranges.emplace_back(offset, length);
-    if (offset >= content_.size()) return Outcome<std::size_t>::success(0);
-    return Outcome<std::size_t>::success(content_.copy(buffer, length, offset));
-  }
-  mutable std::vector<std::pair<std::uint64_t, std::size_t>> ranges;
-
- private:
-  std::string content_;
-};
-
 // What a reader takes from the file, and the ranges of its positioned reads.
 struct Reading {
   testing::TagReading tags;
@@ -48,10 +33,10 @@ struct Reading {
 };
 
 Reading read_tags(const std::string& name, std::string bytes, PictureBytes pictures) {
-  auto file = std::make_unique<RecordingFile>(std::move(bytes));
-  const RecordingFile& recorded = *file;
+  auto file = std::make_unique<testing::MemoryFile>(std::move(bytes));
+  const testing::MemoryFile& recorded = *file;
   const auto opened = TagFile::open(name, std::move(file), pictures);
-  return {testing::read_tag_file(opened.get()), recorded.ranges};
+  return {testing::read_tag_file(opened.get()), recorded.reads()};
 }
 
 struct Covered {
@@ -101,26 +86,16 @@ TEST(UnneededPictures, ReadTheSameWithoutTheImagesBytes) {
   }
 }
 
-// An ID3v2.3 frame of `data`.
-std::string id3v2_frame(const std::string& id, const std::string& data) {
-  std::string frame = id;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    frame.push_back(static_cast<char>(data.size() >> shift));
-  return frame + std::string(2, '\0') + data;
-}
-
 // A small tag, which the first read holds whole, picture and all: read the same as with the
 // picture's bytes needed, and in that one read.
 TEST(UnneededPictures, ATagTheFirstReadHoldsIsReadInOneGo) {
   const std::string image = write_fixture_bytes("cover-50k.jpg").substr(0, 6000);
-  const std::string frames = id3v2_frame("APIC", std::string("\0image/jpeg\0\3\0", 14) + image) +
-                             id3v2_frame("TIT2", std::string("\0Old Title", 10));
-  std::string tag = "ID3\3" + std::string(2, '\0');
-  for (int shift = 21; shift >= 0; shift -= 7)
-    tag.push_back(static_cast<char>(frames.size() >> shift & 0x7f));
+  const std::string tag = testing::id3v2_tag(
+      3, testing::id3v2_frame(3, "APIC", std::string("\0image/jpeg\0\3\0", 14) + image) +
+             testing::id3v2_frame(3, "TIT2", std::string("\0Old Title", 10)));
   // Audio enough that the file is not read whole at once.
   const std::string audio = write_fixture_bytes("bare.mp3");
-  const std::string bytes = tag + frames + audio + audio + audio;
+  const std::string bytes = tag + audio + audio + audio;
   const Reading full = read_tags("small.mp3", bytes, PictureBytes::needed);
   const Reading lean = read_tags("small.mp3", bytes, PictureBytes::not_needed);
   ASSERT_TRUE(full.tags.has_pictures);
@@ -128,9 +103,9 @@ TEST(UnneededPictures, ATagTheFirstReadHoldsIsReadInOneGo) {
   EXPECT_TRUE(lean.tags == full.tags);
   ASSERT_FALSE(lean.reads.empty());
   EXPECT_EQ(lean.reads.front().first, 0u);
-  EXPECT_GE(lean.reads.front().second, tag.size() + frames.size());
+  EXPECT_GE(lean.reads.front().second, tag.size());
   for (std::size_t i = 1; i < lean.reads.size(); ++i)
-    EXPECT_GE(lean.reads[i].first, tag.size() + frames.size()) << "read " << i;
+    EXPECT_GE(lean.reads[i].first, tag.size()) << "read " << i;
 }
 
 // Adds `change` to the four-byte size at `at`.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "packed_bytes.h"
 #include "test_support.h"
 #include "write_test_support.h"
 
@@ -21,22 +22,13 @@ namespace quillmoor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::be32;
 using testing::path_text;
+using testing::read_be32;
 using testing::read_file_bytes;
 
 // A synchsafe size of 2^28 - 1: more than any of these files holds.
 const std::string kClaim = "\x7f\x7f\x7f\x7f";
-
-std::uint32_t big32(const std::string& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-std::string big32_bytes(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
-}
 
 // The ID3v2 header in the file's ID3 chunk (mutagen names it "id3 ").
 std::size_t id3_chunk_tag(const std::string& riff) {
@@ -68,7 +60,7 @@ const Claim kClaims[] = {
     {"a udta past its moov", "faststart.m4b",
      [](std::string& b) {
        const std::size_t udta = b.find("udta") - 4;
-       b.replace(udta, 4, big32_bytes(big32(b, udta) + 5000));
+       b.replace(udta, 4, be32(read_be32(b, udta) + 5000));
      },
      "Old Artist"},
     {"an APE tag past the start of the file", "tagged.ape",
@@ -137,14 +129,9 @@ TEST(ClaimedSizes, AFlacBlockPastTheEndLeavesTheFileAsItWas) {
   const fs::path book = dir.path() / "book.flac";
   std::string bytes = testing::write_fixture_bytes("tagged.flac");
   // The last metadata block, whatever its type, claims 16 MiB.
-  for (std::size_t at = 4;;) {
-    const std::size_t length = big32(bytes, at) & 0xffffff;
-    if (static_cast<unsigned char>(bytes[at]) & 0x80) {
-      bytes.replace(at + 1, 3, "\xff\xff\xff");
-      break;
-    }
-    at += 4 + length;
-  }
+  const std::size_t last = testing::last_flac_block(bytes);
+  ASSERT_NE(last, std::string::npos);
+  bytes.replace(last + 1, 3, "\xff\xff\xff");
   testing::write_file_bytes(book, bytes);
   const auto outcome =
       testing::write_metadata({{"file_path", path_text(book)}, {"title", "New Title"}});

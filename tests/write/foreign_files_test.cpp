@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "id3v2_bytes.h"
 #include "tags/tag_file.h"
 #include "test_support.h"
 #include "write_test_support.h"
@@ -21,6 +22,7 @@ namespace quillmoor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::id3v2_frame;
 using testing::path_text;
 
 const Json kSuccess = {{"status", "success"}};
@@ -236,28 +238,6 @@ TEST_P(ForeignFileTest, ANewTitleKeepsTheRestAndTheAudio) {
 
 INSTANTIATE_TEST_SUITE_P(Foreign, ForeignFileTest, ::testing::ValuesIn(kFiles));
 
-std::string synchsafe(std::size_t n) {
-  return {static_cast<char>(n >> 21 & 0x7f), static_cast<char>(n >> 14 & 0x7f),
-          static_cast<char>(n >> 7 & 0x7f), static_cast<char>(n & 0x7f)};
-}
-
-// One frame of ID3v2.`version` holding `data`; `id` is cut to three letters for ID3v2.2.
-std::string frame(int version, const std::string& id, const std::string& data) {
-  if (version == 2) {
-    const std::size_t n = data.size();
-    return id.substr(0, 3) +
-           std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                       static_cast<char>(n)} +
-           data;
-  }
-  const std::size_t n = data.size();
-  const std::string size = version == 4
-                               ? synchsafe(n)
-                               : std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                                             static_cast<char>(n >> 8), static_cast<char>(n)};
-  return id + size + std::string(2, '\0') + data;
-}
-
 // Frames of size 0 anywhere in a tag of any version are stepped over; the text frames around
 // them are read.
 TEST(EmptyFrames, AreSteppedOverInEveryVersion) {
@@ -265,9 +245,9 @@ TEST(EmptyFrames, AreSteppedOverInEveryVersion) {
   const std::string title = std::string("\0", 1) + "Title";
   const std::string artist = std::string("\0", 1) + "Artist";
   for (const int version : {2, 3, 4}) {
-    const std::string empty = frame(version, "TENC", "") + frame(version, "TCOP", "");
-    const std::string tit2 = frame(version, version == 2 ? "TT2" : "TIT2", title);
-    const std::string tpe1 = frame(version, version == 2 ? "TP1" : "TPE1", artist);
+    const std::string empty = id3v2_frame(version, "TENC", "") + id3v2_frame(version, "TCOP", "");
+    const std::string tit2 = id3v2_frame(version, version == 2 ? "TT2" : "TIT2", title);
+    const std::string tpe1 = id3v2_frame(version, version == 2 ? "TP1" : "TPE1", artist);
     for (const auto& [where, frames] : std::vector<std::pair<const char*, std::string>>{
              {"first", empty + tit2 + tpe1},
              {"between", tit2 + empty + tpe1},
@@ -276,8 +256,7 @@ TEST(EmptyFrames, AreSteppedOverInEveryVersion) {
       SCOPED_TRACE("ID3v2." + std::to_string(version) + ", empty frames " + where);
       const testing::TempDir dir;
       const fs::path file = dir.path() / "empty.mp3";
-      testing::write_file_bytes(file, "ID3" + std::string{static_cast<char>(version), 0, 0} +
-                                          synchsafe(frames.size()) + frames + audio);
+      testing::write_file_bytes(file, testing::id3v2_tag(version, frames) + audio);
       const auto read = TagFile::open(path_text(file));
       ASSERT_TRUE(read && read->primary_tag());
       EXPECT_EQ(read->primary_tag()->first_text(ItemKey::track_title), "Title");

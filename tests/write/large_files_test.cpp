@@ -9,34 +9,22 @@
 #include <string>
 
 #include "fixtures.h"
+#include "packed_bytes.h"
 #include "test_support.h"
 #include "write_test_support.h"
 
 namespace quillmoor {
 namespace {
 
+using testing::le32;
 using testing::path_text;
+using testing::read_be32;
 using testing::read_file_bytes;
+using testing::read_le32;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 const std::string kMarker = std::string(4096, 'Q') + "end of the audio";
 
-std::uint32_t be32(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 16 |
-                                    static_cast<unsigned char>(bytes[at + 2]) << 8 |
-                                    static_cast<unsigned char>(bytes[at + 3]));
-}
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                                    static_cast<unsigned char>(bytes[at + 2]) << 16 |
-                                    static_cast<unsigned char>(bytes[at + 3]) << 24);
-}
-std::string put_le32(std::uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-          static_cast<char>(v >> 24)};
-}
 std::string put_be64(std::uint64_t v) {
   std::string out(8, '\0');
   for (int i = 7; i >= 0; --i, v >>= 8) out[i] = static_cast<char>(v);
@@ -73,7 +61,7 @@ std::uint64_t audio_then_space(const std::filesystem::path& path, const char* fi
 std::uint64_t moov_past_4_gib(const std::filesystem::path& path) {
   const std::string m4b = read_file_bytes(testing::fixture_path("tone.m4b"));
   std::size_t moov = 0;
-  while (m4b.compare(moov + 4, 4, "moov") != 0) moov += be32(m4b, moov);
+  while (m4b.compare(moov + 4, 4, "moov") != 0) moov += read_be32(m4b, moov);
   const std::uint64_t free_size = 4 * kGiB + 4096;
   const std::string head = m4b.substr(0, moov) + std::string("\0\0\0\1free", 8) +
                            put_be64(free_size);
@@ -84,13 +72,13 @@ std::uint64_t moov_past_4_gib(const std::filesystem::path& path) {
 std::uint64_t data_chunk_of_3_gib(const std::filesystem::path& path) {
   const std::string wav = read_file_bytes(testing::fixture_path("tone.wav"));
   std::size_t data = 12;
-  while (wav.compare(data, 4, "data") != 0) data += 8 + le32(wav, data + 4);
-  const std::size_t after = data + 8 + le32(wav, data + 4);
+  while (wav.compare(data, 4, "data") != 0) data += 8 + read_le32(wav, data + 4);
+  const std::size_t after = data + 8 + read_le32(wav, data + 4);
   const std::uint32_t data_size = 3 * static_cast<std::uint32_t>(kGiB);
   const std::string tail = wav.substr(after);
-  std::string head = wav.substr(0, data) + "data" + put_le32(data_size) +
+  std::string head = wav.substr(0, data) + "data" + le32(data_size) +
                      wav.substr(data + 8, after - data - 8);
-  head.replace(4, 4, put_le32(static_cast<std::uint32_t>(data + 8 + data_size + tail.size() - 8)));
+  head.replace(4, 4, le32(static_cast<std::uint32_t>(data + 8 + data_size + tail.size() - 8)));
   return write_sparse(path, head, data + 8 + data_size, tail);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fixtures.h"
+#include "packed_bytes.h"
 #include "test_support.h"
 #include "write_test_support.h"
 
@@ -52,15 +53,9 @@ std::pair<std::size_t, std::size_t> audio_range(const std::string& name) {
 
 // The length of the PADDING block that ends a FLAC file's metadata, or -1.
 long long flac_final_padding(const std::string& bytes) {
-  for (std::size_t at = 4; at + 4 <= bytes.size();) {
-    const auto header = static_cast<unsigned char>(bytes[at]);
-    const std::size_t length = static_cast<unsigned char>(bytes[at + 1]) << 16 |
-                               static_cast<unsigned char>(bytes[at + 2]) << 8 |
-                               static_cast<unsigned char>(bytes[at + 3]);
-    if (header & 0x80) return (header & 0x7f) == 1 ? static_cast<long long>(length) : -1;
-    at += 4 + length;
-  }
-  return -1;
+  const std::size_t last = testing::last_flac_block(bytes);
+  if (last == std::string::npos || (bytes[last] & 0x7f) != 1) return -1;
+  return testing::read_be32(bytes, last) & 0xffffff;
 }
 
 class PaddedBook : public ::testing::TestWithParam<const char*> {};

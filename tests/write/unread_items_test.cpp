@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST_P(UnreadItemTest, ASaveThatKeepsItFailsAndLeavesTheFile) {
   ASSERT_FALSE(outcome.log.empty());
   EXPECT_EQ(outcome.log.back(), "[quillmoor] " + error);
   EXPECT_EQ(testing::read_file_bytes(file), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+  EXPECT_EQ(testing::file_names_in(dir.path()), std::set<std::string>{path_text(file.filename())})
       << "a file was left beside it";
 }
 

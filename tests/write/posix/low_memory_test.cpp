@@ -11,6 +11,7 @@
 
 #include "fixtures.h"
 #include "forked_save.h"
+#include "id3v2_bytes.h"
 #include "test_config.h"
 #include "test_support.h"
 
@@ -19,19 +20,13 @@ namespace {
 
 constexpr std::size_t kPicture = 64 << 20;
 
-std::string syncsafe(std::size_t size) {
-  return {static_cast<char>(size >> 21 & 0x7f), static_cast<char>(size >> 14 & 0x7f),
-          static_cast<char>(size >> 7 & 0x7f), static_cast<char>(size & 0x7f)};
-}
-
 // An ID3v2.4 tag with a title and one picture of kPicture bytes.
 std::string tag_with_large_picture() {
   const std::string title = std::string("\x03", 1) + "Old Title";
   std::string picture = std::string("\x00", 1) + "image/jpeg" + std::string("\x00\x03\x00", 3);
   picture.append(kPicture, '\xff');
-  std::string frames = "TIT2" + syncsafe(title.size()) + std::string(2, '\0') + title;
-  frames += "APIC" + syncsafe(picture.size()) + std::string(2, '\0') + picture;
-  return "ID3" + std::string("\x04\x00\x00", 3) + syncsafe(frames.size()) + frames;
+  return testing::id3v2_tag(
+      4, testing::id3v2_frame(4, "TIT2", title) + testing::id3v2_frame(4, "APIC", picture));
 }
 
 // The process's address space now, in bytes.
