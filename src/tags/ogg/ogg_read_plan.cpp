@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/vorbis_fields.h"
