@@ -251,9 +251,8 @@ class TagLibEditableFile final : public EditableFile {
       }
     }
     if (container_ == Container::flac && mode == ReadMode::without_tags) {
-      const auto reading = tags::check_taglib_input(Container::flac, stream_);
-      const auto comment = tags::flac_comment_block_range(stream_);
-      if (reading.ok() && reading.value() == tags::TagLibReading::without_comment && comment) {
+      if (const auto comment = tags::flac_comment_block_range(stream_);
+          comment && tags::vorbis_comment_fields_wrap(stream_, *comment)) {
         tags::mask_as_padding(stream_, *comment);
       }
     }

@@ -1,8 +1,9 @@
 // Files whose tags TagLib reads less of than they hold, whatever patch (made by
 // tests/fixtures/foreign_files.py): an artist of GBK bytes in a UTF-8 field, which TagLib decodes
 // to nothing, in a tag of every kind, an ID3v2 frame that claims more bytes than the tag has
-// left, which TagLib does not read at all, a Vorbis comment field whose text TagLib ends at a NUL
-// inside it, and a FLAC comment block whose length ends inside its first field. A save that
+// left, which TagLib does not read at all (also in a WAV's ID3 chunk that follows one too short
+// for a tag header, which TagLib passes over), a Vorbis comment field whose text TagLib ends at a
+// NUL inside it, and a FLAC comment block whose length ends inside its first field. A save that
 // keeps such an item fails, naming it, and leaves the file byte for byte as it was: TagLib would
 // write back its reading. A save that replaces the item goes through.
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ const UnreadFile kFiles[] = {
     {"gbk_artist.ogg", dropped("Vorbis comment field ARTIST"), true},
     {"gbk_artist.m4a", blanked("MP4 item \u00a9ART"), true},
     {"frame_past_tag.mp3", dropped("ID3v2 frame TENC"), false},
+    {"frame_past_tag_second_chunk.wav", dropped("ID3v2 frame TENC"), false},
     {"nul_in_field.flac",
      "the tag library reads the text of the Vorbis comment field LYRICS only up to a NUL in it; "
      "a save would cut what follows",

@@ -13,7 +13,6 @@ constexpr std::uint64_t kLeastItem = 11;
 // What an item's head is read as first: the usual key and picture file name fit, so that the
 // many items of a tag cost no copy of kApeItemHead bytes each.
 constexpr std::size_t kItemGlance = 64;
-constexpr std::uint32_t kHasHeaderFlag = 0x80000000u;
 
 std::uint32_t field(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(little_endian(bytes.substr(at, 4)));
@@ -36,14 +35,12 @@ std::optional<ApeFooter> find_ape_footer(ByteSource& file) {
   if (end < kApeFooterSize) return std::nullopt;
   const std::string footer = file.read(end - kApeFooterSize, kApeFooterSize);
   if (footer.size() != kApeFooterSize || footer.compare(0, 8, "APETAGEX") != 0) return std::nullopt;
-  const std::uint32_t flags = field(footer, 20);
-  return ApeFooter{end - kApeFooterSize, field(footer, 12), field(footer, 16),
-                   (flags & kHasHeaderFlag) != 0, flags};
+  return ApeFooter{end - kApeFooterSize, field(footer, 12), field(footer, 16), field(footer, 20)};
 }
 
 void write_empty_ape_footer(TagLib::IOStream& stream, const ApeFooter& footer) {
   // The tag size (the footer alone), the item count and the flags, without the header's.
-  const std::uint32_t flags = footer.flags & ~kHasHeaderFlag;
+  const std::uint32_t flags = footer.flags & ~kApeHasHeaderFlag;
   TagLib::ByteVector fields = TagLib::ByteVector::fromUInt(kApeFooterSize, false);
   fields.append(TagLib::ByteVector::fromUInt(0, false));
   fields.append(TagLib::ByteVector::fromUInt(flags, false));

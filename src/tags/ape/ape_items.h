@@ -15,17 +15,19 @@ namespace quillmoor::tags {
 
 // The size of a footer, and of the header a tag may begin with.
 inline constexpr std::uint64_t kApeFooterSize = 32;
+// The footer's flag that says the tag begins with a header.
+inline constexpr std::uint32_t kApeHasHeaderFlag = 0x80000000u;
 
 struct ApeFooter {
   std::uint64_t offset = 0;    // of the footer, which ends the tag
   std::uint32_t tag_size = 0;  // of the items and the footer, without a header
   std::uint32_t item_count = 0;
-  bool has_header = false;
   std::uint32_t flags = 0;
 
+  bool has_header() const { return (flags & kApeHasHeaderFlag) != 0; }
   std::uint64_t end() const { return offset + kApeFooterSize; }
   // What the tag claims: its items and footer, and its header where it has one.
-  std::uint64_t complete() const { return tag_size + (has_header ? kApeFooterSize : 0); }
+  std::uint64_t complete() const { return tag_size + (has_header() ? kApeFooterSize : 0); }
   // A claim past the file's start: where the items lie cannot be known, and the footer alone is
   // the tag's.
   bool claims_past_start() const { return complete() > end(); }

@@ -2,10 +2,11 @@
 
 #include <tbytevector.h>
 
+#include "tags/flac/flac_blocks.h"
+
 namespace quillmoor::tags {
 namespace {
 
-constexpr char kPadding = 1;
 constexpr char kLastBlockFlag = '\x80';
 
 }  // namespace
@@ -18,7 +19,7 @@ void mask_as_padding(TagLib::IOStream& stream, const ByteRange& block) {
   if (flags.size() == 1) {
     stream.seek(header);
     stream.writeBlock(
-        TagLib::ByteVector(1, static_cast<char>((flags[0] & kLastBlockFlag) | kPadding)));
+        TagLib::ByteVector(1, static_cast<char>((flags[0] & kLastBlockFlag) | kFlacPaddingBlock)));
   }
   stream.seek(position);
 }

@@ -10,7 +10,6 @@
 namespace quillmoor::tags {
 namespace {
 
-constexpr int kPadding = 1;
 constexpr int kPicture = 6;
 // Past a picture block's fields: bytes a reader may sniff for the image's kind.
 constexpr std::uint64_t kKeptPictureStart = 4096;
@@ -26,7 +25,7 @@ void skip_blocks(ByteSource& bytes, ReadAhead& reads) {
   walk_flac_blocks(bytes, 0, [&](const FlacBlock& block) {
     if (block.end() > bytes.size()) return false;  // TagLib stops reading there
     if (reads.fetched_whole(block.offset, block.end())) return true;
-    if (block.type == kPadding) reads.skip(block.offset, block.length);
+    if (block.type == kFlacPaddingBlock) reads.skip(block.offset, block.length);
     if (block.type == kPicture) {
       // Where the glance finds the fields, the longer look finds the same ones.
       const auto look = [&](std::size_t length) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tags/stream/byte_source.h"
 #include "tags/toolkit/sample_duration.h"
 
 namespace quillmoor {
@@ -68,25 +69,25 @@ class Window {
 }  // namespace
 
 AdtsFile::AdtsFile(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames)
-    : TagLib::File(stream), stream_(stream), frames_(frames) {
-  if (isOpen()) read();
+    : TagLib::File(stream) {
+  if (isOpen()) read(stream, frames);
 }
 
 AdtsFile::~AdtsFile() = default;
 
-void AdtsFile::read() {
+void AdtsFile::read(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames) {
   TagLib::offset_t audio_start = 0;
   seek(0);
   if (readBlock(3) == TagLib::ID3v2::Header::fileIdentifier()) {
-    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, frames_);
+    id3v2_ = std::make_unique<TagLib::ID3v2::Tag>(this, 0, frames);
     audio_start = id3v2_->header()->completeTagSize();
   }
 
   const TagLib::offset_t file_length = length();
   // Our streams lend their bytes in place (tags/stream/byte_source.h); another is read through.
   std::optional<tags::StreamBytes> through;
-  auto* bytes = dynamic_cast<tags::ByteSource*>(stream_);
-  if (!bytes) bytes = &through.emplace(*stream_);
+  auto* bytes = dynamic_cast<tags::ByteSource*>(stream);
+  if (!bytes) bytes = &through.emplace(*stream);
   Window window(*bytes);
   const auto frame_at = [&](TagLib::offset_t offset) -> std::optional<FrameHeader> {
     const unsigned char* p = window.at(static_cast<std::uint64_t>(offset), kHeaderSize);

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "tags/stream/byte_source.h"
-
 namespace quillmoor {
 
 class AdtsFile final : public TagLib::File {
@@ -32,10 +30,8 @@ class AdtsFile final : public TagLib::File {
   double duration() const { return duration_; }
 
  private:
-  void read();
+  void read(TagLib::IOStream* stream, const TagLib::ID3v2::FrameFactory* frames);
 
-  TagLib::IOStream* stream_;
-  const TagLib::ID3v2::FrameFactory* frames_;
   std::unique_ptr<TagLib::ID3v2::Tag> id3v2_;
   double duration_ = 0;
 };

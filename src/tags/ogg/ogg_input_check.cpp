@@ -39,17 +39,14 @@ bool comment_fields_wrap_in(ByteSource& file, OggCodec codec) {
                            : codec == OggCodec::opus ? kOpusMark
                                                      : kSpeexMark;
   OggPacket packet(file, 1);
-  return packet.found() && !check_vorbis_comment(packet, ogg_comment_range(packet, mark)).ok();
+  return packet.found() && vorbis_comment_fields_wrap(packet, ogg_comment_range(packet, mark));
 }
 
 }  // namespace
 
-Status check_vorbis_comment(ByteSource& source, const ByteRange& comment) {
-  if (walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; }) !=
-      VorbisFieldsEnd::wraps) {
-    return Status::success();
-  }
-  return Status::failure(kCommentParsedAgainAndAgain);
+bool vorbis_comment_fields_wrap(ByteSource& source, const ByteRange& comment) {
+  return walk_vorbis_fields(source, comment, [](const VorbisField&) { return true; }) ==
+         VorbisFieldsEnd::wraps;
 }
 
 Status check_ogg_input(ByteSource& file, OggCodec codec, std::optional<bool> comment_fields_wrap) {

@@ -12,17 +12,18 @@
 
 namespace quillmoor::tags {
 
-// Why check_vorbis_comment fails.
+// Why a file whose Vorbis comment's fields wrap is refused.
 constexpr const char* kCommentParsedAgainAndAgain =
     "a Vorbis comment field's length wraps past 4 GiB, which would have the tag library parse the "
     "comment again and again";
 
-// The `comment` bytes of `source`: an Ogg comment packet's or a FLAC VORBIS_COMMENT block's.
-Status check_vorbis_comment(ByteSource& source, const ByteRange& comment);
+// Whether a field's length in the `comment` bytes of `source` (an Ogg comment packet's or a FLAC
+// VORBIS_COMMENT block's) wraps TagLib's 32-bit position.
+bool vorbis_comment_fields_wrap(ByteSource& source, const ByteRange& comment);
 
 // Whether TagLib may read `file` as an Ogg stream of `codec`: its timing, and the fields of its
 // comment packet, where TagLib finds one. `comment_fields_wrap` is what a walk of those fields
-// found already, as check_vorbis_comment would; without it they are walked here.
+// found already, as vorbis_comment_fields_wrap would; without it they are walked here.
 Status check_ogg_input(ByteSource& file, OggCodec codec,
                        std::optional<bool> comment_fields_wrap = std::nullopt);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tags/ogg/ogg_pages.h"
 #include "tags/ogg/vorbis_fields.h"
@@ -19,9 +20,6 @@ constexpr std::uint64_t kPageData = 255 * 255;
 constexpr std::uint64_t kPageHeader = 27 + 255;
 // Comments after the one that runs past the bytes looked at are short ones, as taggers write.
 constexpr std::uint64_t kSlack = 8 * 1024;
-// The fields TagLib decodes as pictures; it takes their names in any case.
-constexpr const char* kPictureField = "METADATA_BLOCK_PICTURE";
-constexpr const char* kCoverArtField = "COVERART";
 
 // The packet's length from its length fields: the vendor string, then each comment's; where a
 // comment runs past `start`, it and some slack.

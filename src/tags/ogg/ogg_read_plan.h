@@ -6,9 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
-#include <string>
-#include <vector>
 
 #include "tags/ogg/vorbis_tag.h"
 #include "tags/stream/read_stream.h"

@@ -13,6 +13,10 @@
 
 namespace quillmoor::tags {
 
+// The fields TagLib decodes as pictures; it takes their names in any case.
+inline constexpr const char* kPictureField = "METADATA_BLOCK_PICTURE";
+inline constexpr const char* kCoverArtField = "COVERART";
+
 struct VorbisField {
   std::uint64_t offset = 0;  // in the source
   std::uint64_t length = 0;

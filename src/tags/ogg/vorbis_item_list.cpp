@@ -12,8 +12,6 @@
 namespace quillmoor::tags {
 namespace {
 
-constexpr const char* kPictureField = "METADATA_BLOCK_PICTURE";
-
 TagItem item_of(std::string upper_name) {
   TagItem item;
   item.field =
@@ -46,7 +44,7 @@ Outcome<std::vector<TagItem>> stored_vorbis_fields(ByteSource& source, const Byt
     const std::uint64_t value_length = field.length - name->size() - 1;
     if (value_length == 0) return true;
     const std::string upper = ascii_upper(*name);
-    TagItem& item = items.emplace_back(item_of(upper == "COVERART" ? kPictureField : upper));
+    TagItem& item = items.emplace_back(item_of(upper == kCoverArtField ? kPictureField : upper));
     if (!item.picture) {
       const std::string value = source.read(field.offset + field.length - value_length,
                                             static_cast<std::size_t>(value_length));

@@ -46,7 +46,7 @@ std::unique_ptr<Tag> make_vorbis_tag(TagLib::Ogg::XiphComment& comment,
 // What one walk of a Vorbis comment's fields found before TagLib parses them: what the tag needs
 // besides TagLib's parse, and whether TagLib may parse them at all.
 struct VorbisCommentWalk {
-  // A field's length wraps TagLib's 32-bit position: tags::check_vorbis_comment fails.
+  // A field's length wraps TagLib's 32-bit position: tags::vorbis_comment_fields_wrap.
   bool fields_wrap = false;
   // The upper-cased names of the fields whose first value is empty.
   std::set<std::string> empty_fields;

@@ -40,6 +40,13 @@ std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes) {
   return chunks;
 }
 
+std::optional<RiffChunk> first_chunk(const std::vector<RiffChunk>& chunks, std::string_view name) {
+  const auto chunk = std::find_if(chunks.begin(), chunks.end(),
+                                  [&](const RiffChunk& c) { return c.name == name; });
+  if (chunk == chunks.end()) return std::nullopt;
+  return *chunk;
+}
+
 bool is_id3_chunk(const RiffChunk& chunk) { return chunk.name == "ID3 " || chunk.name == "id3 "; }
 
 std::optional<RiffChunk> tag_id3_chunk(ByteSource& file, bool big_endian_sizes) {

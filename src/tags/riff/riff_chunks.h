@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tags/stream/byte_source.h"
@@ -24,6 +25,9 @@ struct RiffChunk {
 };
 
 std::vector<RiffChunk> riff_chunks(ByteSource& file, bool big_endian_sizes);
+
+// The first of the chunks named `name`; a copy, so that the list may be a temporary.
+std::optional<RiffChunk> first_chunk(const std::vector<RiffChunk>& chunks, std::string_view name);
 
 // Whether a chunk by its name holds an ID3v2 tag ("ID3 " or "id3 ").
 bool is_id3_chunk(const RiffChunk& chunk);

@@ -17,11 +17,9 @@ namespace {
 // The data of the first chunk named `name`, up to `length` bytes.
 std::string first_chunk_data(ByteSource& file, const std::vector<RiffChunk>& chunks,
                              std::string_view name, std::size_t length) {
-  for (const RiffChunk& chunk : chunks) {
-    if (chunk.name == name)
-      return file.read(chunk.offset, std::min<std::size_t>(chunk.size, length));
-  }
-  return {};
+  const auto chunk = first_chunk(chunks, name);
+  if (!chunk) return {};
+  return file.read(chunk->offset, std::min<std::size_t>(chunk->size, length));
 }
 
 // The audio chunk's length as TagLib counts it: the first one whose size and padding add up to

@@ -46,10 +46,8 @@ RewritableRanges wav_layout(ByteSource& before, ByteSource& after) {
   const auto open = open_wav_data(before);
   if (!open) return ranges;
   ranges.before.push_back({open->size_field, 4});
-  for (const RiffChunk& chunk : riff_chunks(after, false)) {
-    if (chunk.name != "data") continue;
-    ranges.after.push_back({chunk.offset - 4, 4});
-    break;
+  if (const auto data = first_chunk(riff_chunks(after, false), "data")) {
+    ranges.after.push_back({data->offset - 4, 4});
   }
   return ranges;
 }

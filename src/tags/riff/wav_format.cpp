@@ -7,9 +7,8 @@
 namespace quillmoor::tags {
 
 std::optional<WavFormat> wav_format(ByteSource& file, const std::vector<RiffChunk>& chunks) {
-  const auto chunk = std::find_if(chunks.begin(), chunks.end(),
-                                  [](const RiffChunk& c) { return c.name == "fmt "; });
-  if (chunk == chunks.end()) return std::nullopt;
+  const auto chunk = first_chunk(chunks, "fmt ");
+  if (!chunk) return std::nullopt;
   const std::string data = file.read(chunk->offset, std::min<std::uint32_t>(chunk->size, 40));
   if (data.size() < 16) return std::nullopt;
   const std::string_view bytes(data);

@@ -11,10 +11,9 @@ namespace quillmoor::tags {
 namespace {
 
 std::optional<OpenWavData> open_data(ByteSource& file, const std::vector<RiffChunk>& chunks) {
-  for (const RiffChunk& chunk : chunks) {
-    if (chunk.name != "data") continue;
-    if (chunk.size != 0) return std::nullopt;
-    return OpenWavData{chunk.offset - 4, chunk.offset};
+  if (const auto data = first_chunk(chunks, "data")) {
+    if (data->size != 0) return std::nullopt;
+    return OpenWavData{data->offset - 4, data->offset};
   }
   // The chunk after the last one listed, which runs past the end of the file.
   const std::uint64_t next = chunks.empty() ? 12 : chunks.back().end();
@@ -59,18 +58,15 @@ bool close_open_wav_data(EditStream& stream) {
 }
 
 void keep_empty_wav_data_last(EditStream& stream) {
-  for (const RiffChunk& chunk : riff_chunks(stream, false)) {
-    if (chunk.name != "data") continue;
-    if (chunk.size != 0 || chunk.offset == stream.size()) return;
-    const std::uint64_t header = chunk.offset - 8;
-    const std::string bytes = stream.read(header, 8);
-    const TagLib::offset_t position = stream.tell();
-    stream.removeBlock(static_cast<TagLib::offset_t>(header), 8);
-    stream.insert(TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())),
-                  static_cast<TagLib::offset_t>(stream.size()));
-    stream.seek(position);
-    return;
-  }
+  const auto data = first_chunk(riff_chunks(stream, false), "data");
+  if (!data || data->size != 0 || data->offset == stream.size()) return;
+  const std::uint64_t header = data->offset - 8;
+  const std::string bytes = stream.read(header, 8);
+  const TagLib::offset_t position = stream.tell();
+  stream.removeBlock(static_cast<TagLib::offset_t>(header), 8);
+  stream.insert(TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())),
+                static_cast<TagLib::offset_t>(stream.size()));
+  stream.seek(position);
 }
 
 }  // namespace quillmoor::tags

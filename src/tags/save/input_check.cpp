@@ -18,8 +18,10 @@ Result whole_unless(const Status& status) {
   return status.ok() ? Result::success(TagLibReading::whole) : Result::failure(status.error());
 }
 
-// `comment_fields_wrap`: what a walk of the Vorbis comment found already, where one was made.
-Result check(Container container, ByteSource& file, std::optional<bool> comment_fields_wrap) {
+}  // namespace
+
+Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file,
+                                          std::optional<bool> comment_fields_wrap) {
   switch (container) {
     case Container::ogg_vorbis:
       return whole_unless(check_ogg_input(file, OggCodec::vorbis, comment_fields_wrap));
@@ -30,7 +32,7 @@ Result check(Container container, ByteSource& file, std::optional<bool> comment_
     case Container::flac:
       if (!comment_fields_wrap) {
         const auto comment = flac_comment_block_range(file);
-        comment_fields_wrap = comment && !check_vorbis_comment(file, *comment).ok();
+        comment_fields_wrap = comment && vorbis_comment_fields_wrap(file, *comment);
       }
       return Result::success(*comment_fields_wrap ? TagLibReading::without_comment
                                                   : TagLibReading::whole);
@@ -46,17 +48,6 @@ Result check(Container container, ByteSource& file, std::optional<bool> comment_
     default:
       return Result::success(TagLibReading::whole);
   }
-}
-
-}  // namespace
-
-Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file) {
-  return check(container, file, std::nullopt);
-}
-
-Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file,
-                                          bool comment_fields_wrap) {
-  return check(container, file, comment_fields_wrap);
 }
 
 }  // namespace quillmoor::tags

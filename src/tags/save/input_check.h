@@ -13,6 +13,8 @@
 // Internal to src/tags.
 #pragma once
 
+#include <optional>
+
 #include "base/outcome.h"
 #include "tags/stream/byte_source.h"
 #include "tags/tag_model.h"
@@ -24,19 +26,16 @@ enum class TagLibReading {
   whole,      // its tags and its audio properties
   tags_only,  // its tags, without the audio properties it must not compute
   // its audio properties and its other tags, a FLAC file's Vorbis comment hidden from it: one
-  // whose fields check_vorbis_comment refuses (tags/ogg/ogg_input_check.h) is left unread
+  // whose fields wrap (vorbis_comment_fields_wrap, tags/ogg/ogg_input_check.h) is left unread
   without_comment,
 };
 
 // Fails, saying why, for a file TagLib must not read as `container` at all. A TagLib stream is
 // given as StreamBytes, which leaves it at the position it found it at, where TagLib's RIFF
-// reader starts.
-Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file);
-
-// The same after a walk of the file's Vorbis comment (an Ogg stream's, a FLAC file's; see
-// tags/read_plans.h), which is not walked again: `comment_fields_wrap` is what the walk found, as
-// check_vorbis_comment would (false where there was no comment to walk).
+// reader starts. After a walk of the file's Vorbis comment (an Ogg stream's, a FLAC file's; see
+// tags/read_plans.h), `comment_fields_wrap` is what the walk found, as vorbis_comment_fields_wrap
+// would (false where there was no comment to walk), and the comment is not walked again.
 Outcome<TagLibReading> check_taglib_input(Container container, ByteSource& file,
-                                          bool comment_fields_wrap);
+                                          std::optional<bool> comment_fields_wrap = std::nullopt);
 
 }  // namespace quillmoor::tags

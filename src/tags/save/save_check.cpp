@@ -133,13 +133,10 @@ Status check_open_ended_audio(PieceTable& table, ByteSource& before, ByteSource&
   const auto open = open_wav_data(before);
   if (!open) return Status::success();
   const std::uint64_t length = table.original_size() - open->offset;
-  for (const RiffChunk& chunk : riff_chunks(after, false)) {
-    if (chunk.name != "data") continue;
-    if (chunk.size == length && table.holds_original(open->offset, length, chunk.offset) &&
-        (length > 0 || chunk.offset == table.size())) {
-      return Status::success();
-    }
-    break;
+  const auto data = first_chunk(riff_chunks(after, false), "data");
+  if (data && data->size == length && table.holds_original(open->offset, length, data->offset) &&
+      (length > 0 || data->offset == table.size())) {
+    return Status::success();
   }
   return Status::failure(
       "the WAV's data chunk gives no length of its own (0, or more than the file holds), so "

@@ -90,25 +90,19 @@ Status compare(const TagItems& items, const EditedItems& edits) {
   return Status::success();
 }
 
-// Where TagLib reads a WAV or AIFF file's ID3v2 tag: its first ID3 chunk.
-std::optional<std::uint64_t> id3_chunk(ByteSource& original, bool big_endian_sizes) {
-  for (const RiffChunk& chunk : riff_chunks(original, big_endian_sizes)) {
-    if (chunk.name == "ID3 " || chunk.name == "id3 ") return chunk.offset;
-  }
-  return std::nullopt;
-}
-
 std::optional<TagItems> id3v2_tag_items(TagLib::File& file, ByteSource& original) {
   TagLib::ID3v2::Tag* tag = nullptr;
   std::optional<std::uint64_t> offset = 0;
   if (auto* f = dynamic_cast<TagLib::MPEG::File*>(&file)) tag = f->ID3v2Tag();
   if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) {
     tag = f->ID3v2Tag();
-    offset = id3_chunk(original, false);
+    const auto chunk = tag_id3_chunk(original, false);
+    offset = chunk ? std::optional(chunk->offset) : std::nullopt;
   }
   if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) {
     tag = f->tag();
-    offset = id3_chunk(original, true);
+    const auto chunk = tag_id3_chunk(original, true);
+    offset = chunk ? std::optional(chunk->offset) : std::nullopt;
   }
   // TagLib's save writes a FLAC file's ID3v2 tag back (it drops one without frames).
   if (auto* f = dynamic_cast<TagLib::FLAC::File*>(&file); f && f->hasID3v2Tag())

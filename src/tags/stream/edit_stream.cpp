@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/save_journal.h"
+
 namespace quillmoor::tags {
 namespace {
 

@@ -18,7 +18,6 @@
 #include "base/outcome.h"
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
-#include "platform/save_journal.h"
 #include "tags/stream/content_stream.h"
 #include "tags/stream/read_ahead.h"
 

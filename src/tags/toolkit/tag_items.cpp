@@ -5,8 +5,7 @@
 namespace quillmoor::tags {
 
 std::optional<ItemKey> field_named(const std::function<bool(const NativeItemNames&)>& is_field) {
-  for (const ItemKey key : {ItemKey::track_title, ItemKey::track_artist, ItemKey::album_title,
-                            ItemKey::genre, ItemKey::comment}) {
+  for (const ItemKey key : kItemKeys) {
     if (is_field(native_item_names(key))) return key;
   }
   return std::nullopt;
